@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "main.h"
+
+namespace {
+
+struct Outcome {
+  std::string log;
+  std::string console;
+  int status;
+};
+
+std::string ReadAll(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    text.append(chunk, got);
+  }
+  return text;
+}
+
+std::string MaskTimes(const std::string& log) {
+  static const std::regex time(R"(Elapsed time: +[0-9]+\.[0-9]{6};)");
+  return std::regex_replace(log, time, "Elapsed time: T;");
+}
+
+Outcome RunWithScript(std::FILE* script) {
+  std::FILE* log = std::tmpfile();
+  ::testing::internal::CaptureStdout();
+  Outcome outcome;
+  outcome.status = RunBenchmark(script, log, nullptr);
+  std::fflush(stdout);
+  outcome.console = ::testing::internal::GetCapturedStdout();
+  outcome.log = MaskTimes(ReadAll(log));
+  std::fclose(log);
+  return outcome;
+}
+
+Outcome RunText(const std::string& text) {
+  std::FILE* script = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), script);
+  std::rewind(script);
+  Outcome outcome = RunWithScript(script);
+  std::fclose(script);
+  return outcome;
+}
+
+std::string Result(const char* method, const char* arrangement, int size, long long assignments,
+                   long long comparisons) {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "%-13s %-14s; %10d elements; Assignments: %10lld; Comparisons: %10lld; Elapsed "
+                "time: T;\n",
+                method, arrangement, size, assignments, comparisons);
+  return line;
+}
+
+const char kHeader[] = "SortingInput.dat\n";
+
+TEST(DriverTest, ResultLineLayout) {
+  const Outcome outcome = RunText(std::string(kHeader) + "10;sor;npr;qui\n");
+  EXPECT_EQ(outcome.log,
+            "log.txt\n"
+            "Quicksort;    Sorted;       ;         10 elements; Assignments:         24; "
+            "Comparisons:         67; Elapsed time: T;\n");
+  EXPECT_EQ(outcome.console, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(DriverTest, HeaderChecks) {
+  struct Case {
+    const char* script;
+    const char* log;
+    int status;
+  };
+  const Case cases[] = {
+      {"SortingInput.dat\n", "log.txt\n", 0},
+      {"SortingInput.dat", "log.txt\n", 0},
+      {"", "File Invalid\n", 1},
+      {"\n10;sor;npr;qui\n", "File Invalid\n", 1},
+      {"SortingInput.dat\r\n", "File Invalid\n", 1},
+      {"SortingInput.dat \n", "File Invalid\n", 1},
+      {"sortinginput.dat\n", "File Invalid\n", 1},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunText(c.script);
+    EXPECT_EQ(outcome.log, c.log) << c.script;
+    EXPECT_EQ(outcome.status, c.status) << c.script;
+    EXPECT_EQ(outcome.console, c.status == 0 ? "" : "File Invalid\n") << c.script;
+  }
+}
+
+// Each script line and the one log line it gives, as the second line of the script.
+TEST(DriverTest, LineMessagesAndTheirPrecedence) {
+  const std::string ok = Result("Quicksort;", "Sorted;", 10, 24, 67);
+  struct Case {
+    const char* line;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"\n", "Line Invalid: 2; error: \"No value\"; Expected type of array in second argument!\n"},
+      {"10\n",
+       "Line Invalid: 2; error: \"No value\"; Expected type of array in second argument!\n"},
+      {";;;", "Line Invalid: 2; error: \"No value\"; Expected size of array in first argument!\n"},
+      {";;;\n",
+       "Line Invalid: 2; error: \"No value\"; Expected type of array in second argument!\n"},
+      {"10;sor\n",
+       "Line Invalid: 2; error: \"sor\n\"; Expected type of array in second argument!\n"},
+      {"10;xyz;npr;qui\n",
+       "Line Invalid: 2; error: \"xyz\"; Expected type of array in second argument!\n"},
+      {"10;sor",
+       "Line Invalid: 2; error: \"No value\";Expected pri(print) or npr(not print) in third "
+       "argument!\n"},
+      {"10;sor;",
+       "Line Invalid: 2; error: \"No value\";Expected pri(print) or npr(not print) in third "
+       "argument!\n"},
+      {"10;sor;\n", "Line Invalid: 2; Expected pri(print) or npr(not print) in third argument!\n"},
+      {"10;sor;npr\n",
+       "Line Invalid: 2; Expected pri(print) or npr(not print) in third argument!\n"},
+      {"10;sor;yes;qui\n",
+       "Line Invalid: 2; Expected pri(print) or npr(not print) in third argument!\n"},
+      {"10;sor;npr;\n",
+       "Line Invalid: 2; error: \"No value\"; Expected symbol of ordenation method in last "
+       "argument!\n"},
+      {"10;sor;npr;\n\n",
+       "Line Invalid: 2; error: \"No value\"; Expected symbol of ordenation method in last "
+       "argument!\nLine Invalid: 3; error: \"No value\"; Expected type of array in second "
+       "argument!\n"},
+      {"10;sor;npr;qui\r\n",
+       "Line Invalid: 2; error: \"qui\r\"; Expected symbol of ordenation method in last "
+       "argument!\n"},
+      {"10;sor;npr;qui;x\n",
+       "Line Invalid: 2; error: \"qui;x\"; Expected symbol of ordenation method in last "
+       "argument!\n"},
+      {"10;sor;npr;;qui\n",
+       "Line Invalid: 2; error: \";qui\"; Expected symbol of ordenation method in last "
+       "argument!\n"},
+      {"10;sor;npr;qui \n",
+       "Line Invalid: 2; error: \"qui \"; Expected symbol of ordenation method in last "
+       "argument!\n"},
+      {"10;;sor;;npr;qui\n", ok},
+      {";10;sor;npr;qui\n", ok},
+      {"10;sor;npr;qui", ok},
+      {" 10;sor;npr;qui\n", ok},
+      {"+10;sor;npr;qui\n", ok},
+      {"10abc;sor;npr;qui\n", ok},
+      // Invalid sizes are reported once the other fields are known to be good.
+      {"abc;sor;npr;qui\n",
+       "Line Invalid: 2; error: \"abc\"; Expected size of array in first argument!\n"},
+      {"0;sor;npr;qui\n",
+       "Line Invalid: 2; error: \"0\"; Expected size of array in first argument!\n"},
+      {"-5;sor;npr;qui\n",
+       "Line Invalid: 2; error: \"-5\"; Expected size of array in first argument!\n"},
+      {"2147483648;sor;npr;qui\n",
+       "Line Invalid: 2; error: \"2147483648\"; Expected size of array in first argument!\n"},
+      {"99999999999999999999999;sor;npr;qui\n",
+       "Line Invalid: 2; error: \"99999999999999999999999\"; Expected size of array in first "
+       "argument!\n"},
+      {"abc;xyz;npr;qui\n",
+       "Line Invalid: 2; error: \"xyz\"; Expected type of array in second argument!\n"},
+      {"0;sor;npr;quux\n",
+       "Line Invalid: 2; error: \"quux\"; Expected symbol of ordenation method in last "
+       "argument!\n"},
+      {"%s%n;sor;npr;qui\n",
+       "Line Invalid: 2; error: \"%s%n\"; Expected size of array in first argument!\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = RunText(std::string(kHeader) + c.line);
+    EXPECT_EQ(outcome.log, "log.txt\n" + c.log) << ::testing::PrintToString(c.line);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.console, "");
+  }
+}
+
+TEST(DriverTest, LineNumbersFollowPhysicalLinesAndTheRunGoesOn) {
+  const Outcome outcome =
+      RunText(std::string(kHeader) + "10;sor;npr;qui\n\n10;inv;npr;qui\nbad\n10;sor;npr;hea\n");
+  EXPECT_EQ(outcome.log,
+            "log.txt\n" + Result("Quicksort;", "Sorted;", 10, 24, 67) +
+                "Line Invalid: 3; error: \"No value\"; Expected type of array in second "
+                "argument!\n" +
+                Result("Quicksort;", "Inverted;", 10, 40, 68) +
+                "Line Invalid: 5; error: \"No value\"; Expected type of array in second "
+                "argument!\n" +
+                Result("Heapsort;", "Sorted;", 10, 83, 41));
+}
+
+TEST(DriverTest, EveryMethodAndArrangement) {
+  const Outcome outcome = RunText(std::string(kHeader) +
+                              "10;sor;npr;qui\n10;sor;npr;quio\n10;sor;npr;hea\n10;sor;npr;heao\n"
+                              "10;sor;npr;mer\n10;sor;npr;mero\n25;sor;npr;quio\n");
+  EXPECT_EQ(outcome.log, "log.txt\n" + Result("Quicksort;", "Sorted;", 10, 24, 67) +
+                             Result("QuicksortO;", "Sorted;", 10, 27, 45) +
+                             Result("Heapsort;", "Sorted;", 10, 83, 41) +
+                             Result("HeapsortO;", "Sorted;", 10, 83, 41) +
+                             Result("Mergesort;", "Sorted;", 10, 68, 19) +
+                             Result("MergesortO;", "Sorted;", 10, 40, 21) +
+                             Result("QuicksortO;", "Sorted;", 25, 70, 164));
+  // Random arrangements: exact counts depend on the draws, the mergesort's do not.
+  const Outcome random = RunText(std::string(kHeader) + "100;ran;npr;mero\n100;als;npr;mero\n");
+  EXPECT_EQ(random.log.substr(0, random.log.find("Comparisons")),
+            "log.txt\nMergesortO;   Random;       ;        100 elements; Assignments:        700; ");
+  EXPECT_NE(random.log.find("MergesortO;   Almost Sorted;;        100 elements; Assignments:"
+                            "        700; "),
+            std::string::npos);
+}
+
+TEST(DriverTest, EchoPrintsTitleAndArrayBeforeAndAfter) {
+  const Outcome outcome = RunText(std::string(kHeader) + "3;inv;pri;mero\n10;sor;npr;qui\n");
+  EXPECT_EQ(outcome.console,
+            "MergesortO:\n\nArray:\n2 - 1 - 0 - \n\nArray:\n0 - 1 - 2 - \n");
+  EXPECT_EQ(outcome.log, "log.txt\n" + Result("MergesortO;", "Inverted;", 3, 6, 2) +
+                             Result("Quicksort;", "Sorted;", 10, 24, 67));
+}
+
+TEST(DriverTest, LongLinesAreReadInPiecesThatCountAsLines) {
+  // 8191 bytes fill one read: the first piece ends inside the method field.
+  const std::string method(9000, 'q');
+  const Outcome outcome =
+      RunText(std::string(kHeader) + "10;sor;npr;" + method + "\n10;sor;npr;qui\n");
+  const std::string firstPiece = method.substr(0, 8191 - 11);
+  EXPECT_EQ(outcome.log,
+            "log.txt\nLine Invalid: 2; error: \"" + firstPiece +
+                "\"; Expected symbol of ordenation method in last argument!\n"
+                "Line Invalid: 3; error: \"No value\"; Expected type of array in second "
+                "argument!\n" +
+                Result("Quicksort;", "Sorted;", 10, 24, 67));
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// A stream whose reads fail after the header: the run must end instead of retrying.
+ssize_t FailingRead(void* cookie, char* buffer, size_t size) {
+  int* calls = static_cast<int*>(cookie);
+  if ((*calls)++ > 0) {
+    errno = EIO;
+    return -1;
+  }
+  const char header[] = "SortingInput.dat\n10;sor;npr;qui\n1";
+  const size_t length = std::min(size, sizeof header - 1);
+  std::memcpy(buffer, header, length);
+  return static_cast<ssize_t>(length);
+}
+
+TEST(DriverTest, ReadErrorEndsTheRunAndKeepsTheLog) {
+  int calls = 0;
+  cookie_io_functions_t functions = {FailingRead, nullptr, nullptr, nullptr};
+  std::FILE* script = fopencookie(&calls, "r", functions);
+  ASSERT_NE(script, nullptr);
+  const Outcome outcome = RunWithScript(script);
+  std::fclose(script);
+  EXPECT_EQ(outcome.log,
+            "log.txt\n" + Result("Quicksort;", "Sorted;", 10, 24, 67) + "File can't be read\n");
+  EXPECT_EQ(outcome.console, "File can't be read\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_LT(calls, 5);
+}
+
+TEST(DriverTest, ParseSizeFollowsAtoiAndRejectsOutOfRange) {
+  const std::pair<const char*, int> cases[] = {
+      {"10", 10},          {"  \t7", 7},     {"+3", 3},           {"12abc", 12},
+      {"\n", 0},           {"abc", 0},       {"-1", 0},           {"0", 0},
+      {"2147483647", 2147483647},            {"2147483648", 0},   {"00000000000000042", 42},
+      {"1e3", 1},          {"- 5", 0},       {"", 0},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(ParseSize(text), expected) << ::testing::PrintToString(text);
+  }
+}
+
+}  // namespace

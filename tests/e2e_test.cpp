@@ -1,0 +1,190 @@
+// Runs the built program in a fresh directory, as a user does.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string MaskTimes(const std::string& log) {
+  static const std::regex time(R"(Elapsed time: +[0-9]+\.[0-9]{6};)");
+  return std::regex_replace(log, time, "Elapsed time: T;");
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sortbench-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Starts the program in dir_, optionally under an address-space limit (bytes).
+  pid_t Start(rlim_t addressSpace = 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(120);
+      if (addressSpace != 0) {
+        const rlimit limit = {addressSpace, addressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+      }
+      if (!freopen("stdout.txt", "w", stdout)) _exit(121);
+      if (!freopen("stderr.txt", "w", stderr)) _exit(122);
+      execl(SORTBENCH_BINARY, "sortbench", static_cast<char*>(nullptr));
+      _exit(123);
+    }
+    return pid;
+  }
+
+  int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  int Run(rlim_t addressSpace = 0) {
+    return Wait(Start(addressSpace));
+  }
+
+  std::string Log() {
+    return MaskTimes(ReadFile(dir_ / "log.txt"));
+  }
+  std::string Console() {
+    return ReadFile(dir_ / "stdout.txt");
+  }
+
+  fs::path dir_;
+};
+
+const char kHeader[] = "SortingInput.dat\n";
+const char kQuicksort10[] =
+    "Quicksort;    Sorted;       ;         10 elements; Assignments:         24; Comparisons:    "
+    "     67; Elapsed time: T;\n";
+
+TEST_F(ProgramTest, RunsAScriptAndWritesTheLog) {
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "10;sor;pri;qui\r\n10;sor;pri;qui\n" +
+                                 "1000;ran;npr;quio\n1000;als;npr;hea\n1000;inv;npr;heao\n"
+                                 "1000;ran;npr;mer\n1000;ran;npr;mero");
+  EXPECT_EQ(Run(), 0);
+  const std::string log = Log();
+  EXPECT_EQ(log.substr(0, log.find("QuicksortO")),
+            std::string("log.txt\n") +
+                "Line Invalid: 2; error: \"qui\r\"; Expected symbol of ordenation method in last "
+                "argument!\n" +
+                kQuicksort10);
+  const std::regex line(
+      R"((QuicksortO;   Random;       |Heapsort;     Almost Sorted;|HeapsortO;    Inverted;     |Mergesort;    Random;       |MergesortO;   Random;       ); +1000 elements; Assignments: +[0-9]+; Comparisons: +[0-9]+; Elapsed time: T;\n)");
+  std::string rest = log.substr(log.find("QuicksortO"));
+  int results = 0;
+  for (std::sregex_iterator it(rest.begin(), rest.end(), line), end; it != end; ++it) ++results;
+  EXPECT_EQ(results, 5) << rest;
+  const std::string array = "\nArray:\n0 - 1 - 2 - 3 - 4 - 5 - 6 - 7 - 8 - 9 - \n";
+  EXPECT_EQ(Console(), "Quicksort:\n" + array + array);
+  // Standard error is no terminal here: no progress line.
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+}
+
+TEST_F(ProgramTest, MissingScript) {
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Console(), "File can't opened\n");
+  EXPECT_FALSE(fs::exists(dir_ / "log.txt"));
+}
+
+TEST_F(ProgramTest, ScriptThatIsADirectoryHasNoHeader) {
+  fs::create_directory(dir_ / "in.txt");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Console(), "File Invalid\n");
+  EXPECT_EQ(Log(), "File Invalid\n");
+}
+
+TEST_F(ProgramTest, LogThatCannotBeCreated) {
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "10;sor;npr;qui\n");
+  fs::create_directory(dir_ / "log.txt");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Console(), "File can't opened\n");
+}
+
+TEST_F(ProgramTest, WrongHeader) {
+  WriteFile(dir_ / "in.txt", "SortingInput.dat\r\n10;sor;npr;qui\n");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Console(), "File Invalid\n");
+  EXPECT_EQ(Log(), "File Invalid\n");
+}
+
+// Killing the program during a long sort keeps every line written before it started.
+TEST_F(ProgramTest, InterruptedRunKeepsEarlierLines) {
+  WriteFile(dir_ / "in.txt",
+            std::string(kHeader) + "10;sor;npr;qui\nbad\n40000000;sor;npr;hea\n10;sor;npr;qui\n");
+  const pid_t pid = Start();
+  const std::string expected =
+      std::string("log.txt\n") + kQuicksort10 +
+      "Line Invalid: 3; error: \"No value\"; Expected type of array in second argument!\n";
+  bool seen = false;
+  for (int k = 0; k < 600 && !seen; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    seen = Log() == expected;
+  }
+  int status = 0;
+  const bool stillRunning = waitpid(pid, &status, WNOHANG) == 0;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(seen) << Log();
+  EXPECT_TRUE(stillRunning);
+  EXPECT_EQ(Log(), expected);
+}
+
+#ifndef SORTBENCH_SANITIZED
+// The sanitizers reserve far more address space than these limits allow.
+constexpr rlim_t kLimit = 512ull << 20;
+
+TEST_F(ProgramTest, ArrayTooLargeForMemoryIsALineInvalid) {
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "2000000000;sor;npr;qui\n10;sor;npr;qui\n");
+  EXPECT_EQ(Run(kLimit), 0);
+  EXPECT_EQ(Log(), std::string("log.txt\n") +
+                       "Line Invalid: 2; error: \"2000000000\"; Not enough memory for this size "
+                       "of array!\n" +
+                       kQuicksort10);
+}
+
+TEST_F(ProgramTest, SortStorageTooLargeForMemoryEndsTheRun) {
+  for (const char* method : {"mer", "mero"}) {
+    WriteFile(dir_ / "in.txt",
+              std::string(kHeader) + "10;sor;npr;qui\n80000000;sor;npr;" + method + "\n");
+    EXPECT_EQ(Run(kLimit), 1) << method;
+    EXPECT_EQ(Console(), "Not enough memory to sort\n") << method;
+    EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10) << method;
+  }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Small helpers shared by the unit tests.
+#ifndef SORTBENCH_TEST_UTIL_H
+#define SORTBENCH_TEST_UTIL_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "Array.h"
+
+// An Array that owns a malloc'd copy of values, as the driver's arrays do.
+inline Array MakeArray(const std::vector<std::int32_t>& values) {
+  Array array;
+  Allocate(&array, static_cast<int>(values.size()));
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    array.items[k] = values[k];
+  }
+  return array;
+}
+
+inline std::vector<std::int32_t> Items(const Array& array) {
+  return std::vector<std::int32_t>(array.items, array.items + array.count);
+}
+
+inline std::vector<std::int32_t> Ascending(int n) {
+  std::vector<std::int32_t> values(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    values[static_cast<std::size_t>(k)] = k;
+  }
+  return values;
+}
+
+inline std::vector<std::int32_t> Descending(int n) {
+  std::vector<std::int32_t> values(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    values[static_cast<std::size_t>(k)] = n - 1 - k;
+  }
+  return values;
+}
+
+#endif
