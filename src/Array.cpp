@@ -8,7 +8,8 @@ void Allocate(Array* array, int n) {
   array->count = n;
   array->items = nullptr;
   if (n > 0) {
-    array->items = static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(n), sizeof(std::int32_t)));
+    array->items =
+        static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(n), sizeof(std::int32_t)));
   }
 }
 

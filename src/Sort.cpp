@@ -71,8 +71,7 @@ void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* 
   *comparisons += counted;
 }
 
-void Sort(int left, int right, Array* array, std::int64_t* assignments,
-          std::int64_t* comparisons) {
+void Sort(int left, int right, Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
   // The right part is taken by the loop instead of a second call: the same steps in the same
   // order, with a call depth that grows with the left parts only.
   for (;;) {
@@ -105,7 +104,8 @@ namespace {
 // Moves the stack's items to one of twice the capacity; stack operations are not counted,
 // so the sort goes on exactly as if the stack had been large enough.
 void GrowStack(Pilha* stack) {
-  const std::int64_t wanted = stack->capacity > 0 ? 2 * static_cast<std::int64_t>(stack->capacity) : 1;
+  const std::int64_t wanted =
+      stack->capacity > 0 ? 2 * static_cast<std::int64_t>(stack->capacity) : 1;
   Pilha larger;
   if (wanted > 2147483647 || FPVazia(&larger, static_cast<int>(wanted)) == 0) {
     OutOfMemory();

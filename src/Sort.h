@@ -10,8 +10,7 @@
 
 // Recursive quicksort with a median-of-three pivot.
 void QuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
-void Sort(int left, int right, Array* array, std::int64_t* assignments,
-          std::int64_t* comparisons);
+void Sort(int left, int right, Array* array, std::int64_t* assignments, std::int64_t* comparisons);
 void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* assignments,
                std::int64_t* comparisons);
 

@@ -122,7 +122,8 @@ int RunLine(char* line, int lineNumber, Array* array, std::FILE* log, std::FILE*
   }
   const Arrangement* arrangement = FindArrangement(arrangementText);
   if (arrangement == nullptr) {
-    std::fprintf(log, "Line Invalid: %d; error: \"%s\"; Expected type of array in second argument!\n",
+    std::fprintf(log,
+                 "Line Invalid: %d; error: \"%s\"; Expected type of array in second argument!\n",
                  lineNumber, arrangementText);
     return -1;
   }
@@ -147,7 +148,8 @@ int RunLine(char* line, int lineNumber, Array* array, std::FILE* log, std::FILE*
     echo = false;
   } else {
     ClearProgress(progress);
-    std::fprintf(log, "Line Invalid: %d; Expected pri(print) or npr(not print) in third argument!\n",
+    std::fprintf(log,
+                 "Line Invalid: %d; Expected pri(print) or npr(not print) in third argument!\n",
                  lineNumber);
     return -1;
   }

@@ -27,8 +27,7 @@ void qMakeEmpty(Queue* queue) {
 }
 
 int qIsEmpty(Queue* queue) {
-  return (queue->front == nullptr || queue->back == nullptr || queue->front == queue->back) ? 1
-                                                                                             : 0;
+  return (queue->front == nullptr || queue->back == nullptr || queue->front == queue->back) ? 1 : 0;
 }
 
 void qEnqueue(Queue* queue, int value) {

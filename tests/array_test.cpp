@@ -71,9 +71,11 @@ TEST(ArrayTest, SortedArrangementRoundsLikeDoubleArithmetic) {
 TEST(ArrayTest, InvertedArrangementRoundsLikeDoubleArithmetic) {
   EXPECT_EQ(Generated(GenerateInvert, 10), Descending(10));
   std::vector<std::int32_t> expected25;
-  for (int v = 24; v >= 11; --v) expected25.push_back(v);
+  for (int v = 24; v >= 11; --v)
+    expected25.push_back(v);
   expected25.push_back(9);
-  for (int v = 9; v >= 0; --v) expected25.push_back(v);
+  for (int v = 9; v >= 0; --v)
+    expected25.push_back(v);
   EXPECT_EQ(Generated(GenerateInvert, 25), expected25);
   const std::vector<std::int32_t> values100 = Generated(GenerateInvert, 100);
   EXPECT_EQ(values100[55], 43);
@@ -131,7 +133,8 @@ TEST(ArrayTest, RandomValuesAreProductsOfTwoDrawsIn64Bits) {
     GenerateRandom(&array, 40);
     std::vector<std::int32_t> values = Items(array);
     FreeArray(&array);
-    if (time(nullptr) != before) continue;
+    if (time(nullptr) != before)
+      continue;
     std::srand(static_cast<unsigned>(before));
     for (int k = 0; k < 40; ++k) {
       const long long r1 = std::rand();

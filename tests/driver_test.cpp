@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "main.h"
+#include "test_util.h"
 
 namespace {
 
@@ -24,11 +24,6 @@ std::string ReadAll(std::FILE* file) {
     text.append(chunk, got);
   }
   return text;
-}
-
-std::string MaskTimes(const std::string& log) {
-  static const std::regex time(R"(Elapsed time: +[0-9]+\.[0-9]{6};)");
-  return std::regex_replace(log, time, "Elapsed time: T;");
 }
 
 Outcome RunWithScript(std::FILE* script) {
@@ -193,9 +188,10 @@ TEST(DriverTest, LineNumbersFollowPhysicalLinesAndTheRunGoesOn) {
 }
 
 TEST(DriverTest, EveryMethodAndArrangement) {
-  const Outcome outcome = RunText(std::string(kHeader) +
-                              "10;sor;npr;qui\n10;sor;npr;quio\n10;sor;npr;hea\n10;sor;npr;heao\n"
-                              "10;sor;npr;mer\n10;sor;npr;mero\n25;sor;npr;quio\n");
+  const Outcome outcome =
+      RunText(std::string(kHeader) +
+              "10;sor;npr;qui\n10;sor;npr;quio\n10;sor;npr;hea\n10;sor;npr;heao\n"
+              "10;sor;npr;mer\n10;sor;npr;mero\n25;sor;npr;quio\n");
   EXPECT_EQ(outcome.log, "log.txt\n" + Result("Quicksort;", "Sorted;", 10, 24, 67) +
                              Result("QuicksortO;", "Sorted;", 10, 27, 45) +
                              Result("Heapsort;", "Sorted;", 10, 83, 41) +
@@ -205,8 +201,9 @@ TEST(DriverTest, EveryMethodAndArrangement) {
                              Result("QuicksortO;", "Sorted;", 25, 70, 164));
   // Random arrangements: exact counts depend on the draws, the mergesort's do not.
   const Outcome random = RunText(std::string(kHeader) + "100;ran;npr;mero\n100;als;npr;mero\n");
-  EXPECT_EQ(random.log.substr(0, random.log.find("Comparisons")),
-            "log.txt\nMergesortO;   Random;       ;        100 elements; Assignments:        700; ");
+  EXPECT_EQ(
+      random.log.substr(0, random.log.find("Comparisons")),
+      "log.txt\nMergesortO;   Random;       ;        100 elements; Assignments:        700; ");
   EXPECT_NE(random.log.find("MergesortO;   Almost Sorted;;        100 elements; Assignments:"
                             "        700; "),
             std::string::npos);
@@ -214,8 +211,7 @@ TEST(DriverTest, EveryMethodAndArrangement) {
 
 TEST(DriverTest, EchoPrintsTitleAndArrayBeforeAndAfter) {
   const Outcome outcome = RunText(std::string(kHeader) + "3;inv;pri;mero\n10;sor;npr;qui\n");
-  EXPECT_EQ(outcome.console,
-            "MergesortO:\n\nArray:\n2 - 1 - 0 - \n\nArray:\n0 - 1 - 2 - \n");
+  EXPECT_EQ(outcome.console, "MergesortO:\n\nArray:\n2 - 1 - 0 - \n\nArray:\n0 - 1 - 2 - \n");
   EXPECT_EQ(outcome.log, "log.txt\n" + Result("MergesortO;", "Inverted;", 3, 6, 2) +
                              Result("Quicksort;", "Sorted;", 10, 24, 67));
 }
@@ -264,10 +260,20 @@ TEST(DriverTest, ReadErrorEndsTheRunAndKeepsTheLog) {
 
 TEST(DriverTest, ParseSizeFollowsAtoiAndRejectsOutOfRange) {
   const std::pair<const char*, int> cases[] = {
-      {"10", 10},          {"  \t7", 7},     {"+3", 3},           {"12abc", 12},
-      {"\n", 0},           {"abc", 0},       {"-1", 0},           {"0", 0},
-      {"2147483647", 2147483647},            {"2147483648", 0},   {"00000000000000042", 42},
-      {"1e3", 1},          {"- 5", 0},       {"", 0},
+      {"10", 10},
+      {"  \t7", 7},
+      {"+3", 3},
+      {"12abc", 12},
+      {"\n", 0},
+      {"abc", 0},
+      {"-1", 0},
+      {"0", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"00000000000000042", 42},
+      {"1e3", 1},
+      {"- 5", 0},
+      {"", 0},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(ParseSize(text), expected) << ::testing::PrintToString(text);

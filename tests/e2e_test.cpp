@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,6 @@ std::string ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
-}
-
-std::string MaskTimes(const std::string& log) {
-  static const std::regex time(R"(Elapsed time: +[0-9]+\.[0-9]{6};)");
-  return std::regex_replace(log, time, "Elapsed time: T;");
 }
 
 class ProgramTest : public ::testing::Test {
@@ -53,13 +49,16 @@ class ProgramTest : public ::testing::Test {
   pid_t Start(rlim_t addressSpace = 0) {
     const pid_t pid = fork();
     if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(120);
+      if (chdir(dir_.c_str()) != 0)
+        _exit(120);
       if (addressSpace != 0) {
         const rlimit limit = {addressSpace, addressSpace};
         setrlimit(RLIMIT_AS, &limit);
       }
-      if (!freopen("stdout.txt", "w", stdout)) _exit(121);
-      if (!freopen("stderr.txt", "w", stderr)) _exit(122);
+      if (!freopen("stdout.txt", "w", stdout))
+        _exit(121);
+      if (!freopen("stderr.txt", "w", stderr))
+        _exit(122);
       execl(SORTBENCH_BINARY, "sortbench", static_cast<char*>(nullptr));
       _exit(123);
     }
@@ -102,12 +101,21 @@ TEST_F(ProgramTest, RunsAScriptAndWritesTheLog) {
                 "Line Invalid: 2; error: \"qui\r\"; Expected symbol of ordenation method in last "
                 "argument!\n" +
                 kQuicksort10);
-  const std::regex line(
-      R"((QuicksortO;   Random;       |Heapsort;     Almost Sorted;|HeapsortO;    Inverted;     |Mergesort;    Random;       |MergesortO;   Random;       ); +1000 elements; Assignments: +[0-9]+; Comparisons: +[0-9]+; Elapsed time: T;\n)");
-  std::string rest = log.substr(log.find("QuicksortO"));
-  int results = 0;
-  for (std::sregex_iterator it(rest.begin(), rest.end(), line), end; it != end; ++it) ++results;
-  EXPECT_EQ(results, 5) << rest;
+  const char* const expectedPrefixes[] = {
+      "QuicksortO;   Random;       ;       1000 elements; Assignments: ",
+      "Heapsort;     Almost Sorted;;       1000 elements; Assignments: ",
+      "HeapsortO;    Inverted;     ;       1000 elements; Assignments: ",
+      "Mergesort;    Random;       ;       1000 elements; Assignments: ",
+      "MergesortO;   Random;       ;       1000 elements; Assignments:      10000; ",
+  };
+  std::istringstream rest(log.substr(log.find("QuicksortO")));
+  std::string resultLine;
+  for (const char* prefix : expectedPrefixes) {
+    ASSERT_TRUE(std::getline(rest, resultLine)) << prefix;
+    EXPECT_EQ(resultLine.rfind(prefix, 0), 0u) << resultLine;
+    EXPECT_EQ(resultLine.substr(resultLine.size() - 16), "Elapsed time: T;") << resultLine;
+  }
+  EXPECT_FALSE(std::getline(rest, resultLine));
   const std::string array = "\nArray:\n0 - 1 - 2 - 3 - 4 - 5 - 6 - 7 - 8 - 9 - \n";
   EXPECT_EQ(Console(), "Quicksort:\n" + array + array);
   // Standard error is no terminal here: no progress line.

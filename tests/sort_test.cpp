@@ -149,7 +149,7 @@ TEST(SortCountsTest, EmptyArrayIsLeftAlone) {
 }
 
 TEST(QuickSortOTest, CapacityIsTwiceLog2) {
-  const std::pair<int, int> cases[] = {{1, 0},     {2, 2},      {21, 8},         {100, 13},
+  const std::pair<int, int> cases[] = {{1, 0},     {2, 2},     {21, 8},         {100, 13},
                                        {1000, 19}, {1024, 20}, {2147483647, 61}};
   for (const auto& [count, capacity] : cases) {
     EXPECT_EQ(QuickSortOCapacity(count), capacity) << count;
@@ -162,7 +162,8 @@ TEST(QuickSortOTest, FullStackStillSortsWithTheSameCounts) {
   std::mt19937 random(7);
   for (int n : {100, 1000, 5000}) {
     std::vector<std::int32_t> input(static_cast<std::size_t>(n));
-    for (auto& value : input) value = static_cast<std::int32_t>(random() % 1000);
+    for (auto& value : input)
+      value = static_cast<std::int32_t>(random() % 1000);
     std::int64_t counts[2][2] = {};
     const int capacities[2] = {1, 64};
     for (int k = 0; k < 2; ++k) {
@@ -204,12 +205,14 @@ TEST(MergeSortOTest, ResultBlockAlternatesWithThePasses) {
 // agree on the result and the counts.
 TEST(SortPropertyTest, EveryMethodSortsEveryArrangement) {
   const Routine routines[] = {QuickSort, QuickSortO, HeapSort, HeapSortO, MergeSort, MergeSortO};
-  void (*const generators[])(Array*, int) = {GenerateSorted, GenerateRandomNoRep,
-                                             GenerateAlmostSortedNoRep, GenerateInvert,
-                                             GenerateRandom, GenerateAlmostSorted};
+  void (*const generators[])(Array*, int) = {
+      GenerateSorted, GenerateRandomNoRep, GenerateAlmostSortedNoRep,
+      GenerateInvert, GenerateRandom,      GenerateAlmostSorted};
   std::vector<int> sizes;
-  for (int n = 1; n <= 70; ++n) sizes.push_back(n);
-  for (int n : {99, 100, 127, 128, 129, 255, 256, 300, 1000, 2047, 4096}) sizes.push_back(n);
+  for (int n = 1; n <= 70; ++n)
+    sizes.push_back(n);
+  for (int n : {99, 100, 127, 128, 129, 255, 256, 300, 1000, 2047, 4096})
+    sizes.push_back(n);
   for (auto generate : generators) {
     for (int n : sizes) {
       Array source;
@@ -241,7 +244,8 @@ TEST(SortPropertyTest, EveryMethodSortsEveryArrangement) {
 TEST(SortCountsTest, MergeSortAssignmentsDependOnlyOnSize) {
   for (int n : {1, 2, 3, 10, 100, 1000, 1025}) {
     std::int64_t passes = 0;
-    for (std::int64_t w = 1; w < n; w *= 2) ++passes;
+    for (std::int64_t w = 1; w < n; w *= 2)
+      ++passes;
     Array array;
     Allocate(&array, n);
     GenerateRandomNoRep(&array, n);

@@ -39,3 +39,25 @@ inline std::vector<std::int32_t> Descending(int n) {
 }
 
 #endif
+
+#include <string>
+
+// Replaces every elapsed time in a log by "T", since times differ from run to run.
+inline std::string MaskTimes(const std::string& log) {
+  static const std::string kTag = "Elapsed time: ";
+  std::string masked;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = log.find(kTag, from);
+    if (at == std::string::npos) {
+      return masked + log.substr(from);
+    }
+    std::size_t end = at + kTag.size();
+    while (end < log.size() &&
+           (log[end] == ' ' || log[end] == '.' || (log[end] >= '0' && log[end] <= '9'))) {
+      ++end;
+    }
+    masked += log.substr(from, at - from) + kTag + "T";
+    from = end;
+  }
+}
