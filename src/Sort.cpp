@@ -192,13 +192,12 @@ void QuickSortO(Array* array, std::int64_t* assignments, std::int64_t* compariso
   QuickSortOWithCapacity(array, QuickSortOCapacity(array->count), assignments, comparisons);
 }
 
-// Heap positions are 64-bit: 2p + 1 leaves the 32-bit range for arrays beyond 2^30 elements.
 void RemakeHeap(int left, int right, Array* array, std::int64_t* assignments,
                 std::int64_t* comparisons) {
   std::int32_t* items = array->items;
   const std::int64_t last = right;
   std::int64_t p = left;
-  std::int64_t c = 2 * p + 1;
+  std::int64_t c = HeapLeftChild(p);
   const std::int32_t x = items[p];
   std::int64_t assigned = 2;  // holding x and storing it back
   std::int64_t counted = 0;
@@ -216,7 +215,7 @@ void RemakeHeap(int left, int right, Array* array, std::int64_t* assignments,
     items[p] = items[c];
     ++assigned;
     p = c;
-    c = 2 * p + 1;
+    c = HeapLeftChild(p);
   }
   items[p] = x;
   *assignments += assigned;
@@ -256,7 +255,7 @@ void HeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparison
   for (std::int64_t left = count / 2; left >= 0; --left) {
     const std::int64_t last = count - 1;
     std::int64_t p = left;
-    std::int64_t c = 2 * p + 1;
+    std::int64_t c = HeapLeftChild(p);
     const std::int32_t x = items[p];
     assigned += 2;
     while (c <= last) {
@@ -273,7 +272,7 @@ void HeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparison
       items[p] = items[c];
       ++assigned;
       p = c;
-      c = 2 * p + 1;
+      c = HeapLeftChild(p);
     }
     items[p] = x;
   }
@@ -302,7 +301,7 @@ void HeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparison
       items[p] = items[c];
       ++assigned;
       p = c;
-      c = 2 * p + 1;
+      c = HeapLeftChild(p);
     }
     items[p] = x;
   }

@@ -24,6 +24,11 @@ void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignment
 // Capacity of the pending-range stack for count elements: trunc(2 * log2(count)).
 int QuickSortOCapacity(int count);
 
+// Left child of heap position p, in 64 bits: 2p + 1 leaves the 32-bit range beyond 2^30.
+inline std::int64_t HeapLeftChild(std::int64_t p) {
+  return 2 * p + 1;
+}
+
 // Heapsort built from sift-down calls, and the same with the sift-down written inline.
 void RemakeHeap(int left, int right, Array* array, std::int64_t* assignments,
                 std::int64_t* comparisons);

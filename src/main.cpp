@@ -85,9 +85,13 @@ void ClearProgress(std::FILE* progress) {
 
 // Releases the current storage and takes zero-filled storage for size elements. An invalid
 // size, or storage that cannot be obtained, leaves an empty array for the rest of the line.
-void Recreate(Array* array, std::int32_t size) {
+void Recreate(Array* array, std::int32_t size, std::int32_t largestArray) {
   std::free(array->items);
   array->items = nullptr;
+  if (size > largestArray) {
+    array->count = 0;
+    return;
+  }
   Allocate(array, size);
   if (array->items == nullptr) {
     array->count = 0;
@@ -95,7 +99,8 @@ void Recreate(Array* array, std::int32_t size) {
 }
 
 // Runs one script line. Returns -1 to go on, or the exit status that ends the run.
-int RunLine(char* line, int lineNumber, Array* array, std::FILE* log, std::FILE* progress) {
+int RunLine(char* line, int lineNumber, Array* array, std::FILE* log, const RunOptions* options) {
+  std::FILE* progress = options->progress;
   std::int64_t assignments = 0;
   std::int64_t comparisons = 0;
   char* save = nullptr;
@@ -109,7 +114,7 @@ int RunLine(char* line, int lineNumber, Array* array, std::FILE* log, std::FILE*
     return -1;
   }
   const std::int32_t size = ParseSize(sizeText);
-  Recreate(array, size);
+  Recreate(array, size, options->largestArray);
   const bool outOfMemory = size > 0 && array->items == nullptr;
 
   const char* arrangementText = strtok_r(nullptr, ";", &save);
@@ -249,7 +254,7 @@ std::int32_t ParseSize(const char* text) {
   return static_cast<std::int32_t>(value);
 }
 
-int RunBenchmark(std::FILE* script, std::FILE* log, std::FILE* progress) {
+int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options) {
   Array array;
   Allocate(&array, 1);
   char line[kLineBufferSize];
@@ -278,7 +283,7 @@ int RunBenchmark(std::FILE* script, std::FILE* log, std::FILE* progress) {
       }
       continue;
     }
-    const int end = RunLine(line, lineNumber, &array, log, progress);
+    const int end = RunLine(line, lineNumber, &array, log, options);
     if (end >= 0) {
       status = end;
       break;
@@ -301,8 +306,8 @@ int main() {
     std::fclose(script);
     return 1;
   }
-  std::FILE* progress = isatty(STDERR_FILENO) ? stderr : nullptr;
-  const int status = RunBenchmark(script, log, progress);
+  const RunOptions options = {isatty(STDERR_FILENO) ? stderr : nullptr, 2147483647};
+  const int status = RunBenchmark(script, log, &options);
   if (std::fclose(log) != 0) {
     std::printf("File can't be written\n");
     std::fclose(script);

@@ -9,10 +9,17 @@
 // else ends the number). Returns the value, or 0 when it lies outside 1..2147483647.
 std::int32_t ParseSize(const char* text);
 
-// Checks the header and runs every line of script, writing to log. progress, when not
-// nullptr, gets one updating status line while an experiment runs. Returns the exit
-// status: 0 when the whole script ran, 1 for a bad header or a read error, 4 when a sort
-// left its array unsorted. Neither file is closed.
-int RunBenchmark(std::FILE* script, std::FILE* log, std::FILE* progress);
+struct RunOptions {
+  // Gets one updating status line while an experiment runs; nullptr for none.
+  std::FILE* progress;
+  // Sizes above this are treated like arrays whose storage cannot be obtained. The program
+  // allows every valid size; harnesses that must stay fast set less.
+  std::int32_t largestArray;
+};
+
+// Checks the header and runs every line of script, writing to log. Returns the exit status:
+// 0 when the whole script ran, 1 for a bad header or a read error, 4 when a sort left its
+// array unsorted. Neither file is closed.
+int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options);
 
 #endif

@@ -30,7 +30,8 @@ Outcome RunWithScript(std::FILE* script) {
   std::FILE* log = std::tmpfile();
   ::testing::internal::CaptureStdout();
   Outcome outcome;
-  outcome.status = RunBenchmark(script, log, nullptr);
+  const RunOptions options = {nullptr, 2147483647};
+  outcome.status = RunBenchmark(script, log, &options);
   std::fflush(stdout);
   outcome.console = ::testing::internal::GetCapturedStdout();
   outcome.log = MaskTimes(ReadAll(log));
