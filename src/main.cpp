@@ -69,9 +69,10 @@ void ShowProgress(std::FILE* progress, int lineNumber, const char* what, const c
     return;
   }
   // Labels end in ';', which reads badly in a status line.
+  const int whatLength = static_cast<int>(std::strcspn(what, ";"));
   const int labelLength = static_cast<int>(std::strcspn(label, ";"));
-  std::fprintf(progress, "\r\033[Kline %d: %s %.*s, %d elements", lineNumber, what, labelLength,
-               label, size);
+  std::fprintf(progress, "\r\033[Kline %d: %.*s %.*s, %d elements", lineNumber, whatLength, what,
+               labelLength, label, size);
   std::fflush(progress);
 }
 

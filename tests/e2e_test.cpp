@@ -1,5 +1,7 @@
 // Runs the built program in a fresh directory, as a user does.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -46,7 +48,8 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Starts the program in dir_, optionally under an address-space limit (bytes).
-  pid_t Start(rlim_t addressSpace = 0) {
+  // With terminalName, standard error goes to that terminal device.
+  pid_t Start(rlim_t addressSpace = 0, const char* terminalName = nullptr) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0)
@@ -57,7 +60,7 @@ class ProgramTest : public ::testing::Test {
       }
       if (!freopen("stdout.txt", "w", stdout))
         _exit(121);
-      if (!freopen("stderr.txt", "w", stderr))
+      if (!freopen(terminalName != nullptr ? terminalName : "stderr.txt", "w", stderr))
         _exit(122);
       execl(SORTBENCH_BINARY, "sortbench", static_cast<char*>(nullptr));
       _exit(123);
@@ -169,6 +172,46 @@ TEST_F(ProgramTest, InterruptedRunKeepsEarlierLines) {
   EXPECT_TRUE(seen) << Log();
   EXPECT_TRUE(stillRunning);
   EXPECT_EQ(Log(), expected);
+}
+
+// On a terminal, standard error shows one status line per experiment, always erased again;
+// the log and standard output stay as they are without it.
+TEST_F(ProgramTest, ProgressLineOnATerminalOnly) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string script = std::string(kHeader) + "10;sor;pri;qui\n2000;ran;npr;mero\nx;y\n";
+  WriteFile(dir_ / "in.txt", script);
+  const pid_t pid = Start(0, ptsname(terminal));
+  std::string shown;
+  char chunk[4096];
+  for (;;) {
+    pollfd ready = {terminal, POLLIN, 0};
+    if (poll(&ready, 1, 200) <= 0) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        break;
+      continue;
+    }
+    const ssize_t got = read(terminal, chunk, sizeof chunk);
+    if (got <= 0)
+      break;
+    shown.append(chunk, static_cast<std::size_t>(got));
+  }
+  Wait(pid);
+  close(terminal);
+  const std::string withProgress = Log();
+  const std::string console = Console();
+  EXPECT_NE(shown.find("line 2: Quicksort Sorted, 10 elements"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("line 3: MergesortO Random, 2000 elements"), std::string::npos) << shown;
+  const std::string erase = "\r\033[K";
+  EXPECT_EQ(shown.substr(shown.size() - erase.size()), erase);
+
+  EXPECT_EQ(Run(), 0);  // standard error to a file this time
+  EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+  EXPECT_EQ(Log(), withProgress);
+  EXPECT_EQ(Console(), console);
 }
 
 #ifndef SORTBENCH_SANITIZED

@@ -1,0 +1,25 @@
+# Installs into a scratch prefix and checks that both programs land there and run.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(program sortbench sortbench-report)
+  if(NOT EXISTS ${PREFIX}/bin/${program})
+    message(FATAL_ERROR "${program} was not installed")
+  endif()
+endforeach()
+execute_process(COMMAND ${PYTHON} ${PREFIX}/bin/sortbench-report --help
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "installed sortbench-report --help failed: ${result}")
+endif()
+file(MAKE_DIRECTORY ${PREFIX}/run)
+file(WRITE ${PREFIX}/run/in.txt "SortingInput.dat\n10;sor;npr;qui\n")
+execute_process(COMMAND ${PREFIX}/bin/sortbench WORKING_DIRECTORY ${PREFIX}/run
+                RESULT_VARIABLE result OUTPUT_QUIET)
+file(READ ${PREFIX}/run/log.txt log)
+if(NOT result EQUAL 0 OR NOT log MATCHES "Quicksort;")
+  message(FATAL_ERROR "installed sortbench did not run: ${result}")
+endif()
