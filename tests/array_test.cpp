@@ -10,15 +10,6 @@
 
 namespace {
 
-std::vector<std::int32_t> Generated(void (*generate)(Array*, int), int n) {
-  Array array;
-  Allocate(&array, n);
-  generate(&array, n);
-  std::vector<std::int32_t> values = Items(array);
-  FreeArray(&array);
-  return values;
-}
-
 // Positions whose value is one less than the index, for the sorted arrangement.
 std::vector<int> ShiftedPositions(const std::vector<std::int32_t>& values) {
   std::vector<int> shifted;

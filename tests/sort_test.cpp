@@ -21,12 +21,7 @@ struct CountCase {
 };
 
 std::vector<std::int32_t> SortedArrangement(int n) {
-  Array array;
-  Allocate(&array, n);
-  GenerateSorted(&array, n);
-  std::vector<std::int32_t> values = Items(array);
-  FreeArray(&array);
-  return values;
+  return Generated(GenerateSorted, n);
 }
 
 void ExpectCounts(Routine routine, const std::vector<CountCase>& cases) {

@@ -22,6 +22,16 @@ inline std::vector<std::int32_t> Items(const Array& array) {
   return std::vector<std::int32_t>(array.items, array.items + array.count);
 }
 
+// The values a generator makes for n elements (with max n, as the driver calls it).
+inline std::vector<std::int32_t> Generated(void (*generate)(Array*, int), int n) {
+  Array array;
+  Allocate(&array, n);
+  generate(&array, n);
+  std::vector<std::int32_t> values = Items(array);
+  FreeArray(&array);
+  return values;
+}
+
 inline std::vector<std::int32_t> Ascending(int n) {
   std::vector<std::int32_t> values(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
