@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 void Allocate(Array* array, int n) {
@@ -17,22 +18,6 @@ void FreeArray(Array* array) {
   std::free(array->items);
   array->items = nullptr;
   array->count = 0;
-}
-
-void Copy(Array* source, Array* destination, int first, int last, std::int64_t* assignments,
-          std::int64_t* comparisons) {
-  (void)comparisons;
-  if (source->count < destination->count || destination->items == nullptr) {
-    return;
-  }
-  std::int64_t copied = 0;
-  const std::int32_t* from = source->items;
-  std::int32_t* to = destination->items;
-  for (std::int64_t k = first; k <= last && copied < source->count; ++k) {
-    to[copied] = from[k];
-    ++copied;
-  }
-  *assignments += copied;
 }
 
 void Print(Array* array) {
@@ -95,17 +80,31 @@ static void Exchange(std::int32_t* items, std::int64_t p, std::int64_t q) {
   items[q] = held;
 }
 
+// The exchanges wait for a block of draws and then run together: with rand() calls between
+// them, each exchange's cache misses on a large array came one after the other; together they
+// overlap. Draws and exchanges keep their order, so the arrays are the same.
+constexpr int kDrawBlock = 64;
+
 void GenerateRandomNoRep(Array* array, int max) {
   FillIdentity(array);
   Reseed();
   std::int32_t* items = array->items;
-  for (std::int32_t n = 0; n < array->count; ++n) {
-    // Separate statements fix the order of the four draws.
-    const std::int64_t r1 = std::rand();
-    const std::int64_t r2 = std::rand();
-    const std::int64_t r3 = std::rand();
-    const std::int64_t r4 = std::rand();
-    Exchange(items, (r1 * r2) % max, (r3 * r4) % max);
+  std::int64_t p[kDrawBlock];
+  std::int64_t q[kDrawBlock];
+  for (std::int32_t n = 0; n < array->count; n += kDrawBlock) {
+    const int block = array->count - n < kDrawBlock ? array->count - n : kDrawBlock;
+    for (int k = 0; k < block; ++k) {
+      // Separate statements fix the order of the four draws.
+      const std::int64_t r1 = std::rand();
+      const std::int64_t r2 = std::rand();
+      const std::int64_t r3 = std::rand();
+      const std::int64_t r4 = std::rand();
+      p[k] = (r1 * r2) % max;
+      q[k] = (r3 * r4) % max;
+    }
+    for (int k = 0; k < block; ++k) {
+      Exchange(items, p[k], q[k]);
+    }
   }
 }
 
@@ -114,10 +113,20 @@ void GenerateAlmostSortedNoRep(Array* array, int max) {
   Reseed();
   std::int32_t* items = array->items;
   const double limit = array->count * 0.1;
-  for (std::int64_t i = 0; static_cast<double>(i) < limit; ++i) {
-    const int r1 = std::rand();
-    const int r2 = std::rand();
-    Exchange(items, r1 % max, r2 % max);
+  std::int64_t p[kDrawBlock];
+  std::int64_t q[kDrawBlock];
+  std::int64_t i = 0;
+  while (static_cast<double>(i) < limit) {
+    int block = 0;
+    for (; block < kDrawBlock && static_cast<double>(i) < limit; ++block, ++i) {
+      const int r1 = std::rand();
+      const int r2 = std::rand();
+      p[block] = r1 % max;
+      q[block] = r2 % max;
+    }
+    for (int k = 0; k < block; ++k) {
+      Exchange(items, p[k], q[k]);
+    }
   }
 }
 

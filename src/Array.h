@@ -15,9 +15,32 @@ struct Array {
 void Allocate(Array* array, int n);
 void FreeArray(Array* array);
 
-// Copies source[first..last] to destination[0..], one assignment per element.
-void Copy(Array* source, Array* destination, int first, int last, std::int64_t* assignments,
-          std::int64_t* comparisons);
+// Copies source[first..last] to destination[0..], one assignment per element, stopping after
+// source->count elements. Nothing happens when the destination has no storage or more
+// elements than the source. Defined here so that callers that merge many small runs get it
+// inlined: a call per run would cost more than the copying.
+inline void Copy(Array* source, Array* destination, int first, int last, std::int64_t* assignments,
+                 std::int64_t* comparisons) {
+  (void)comparisons;
+  if (source->count < destination->count || destination->items == nullptr) {
+    return;
+  }
+  // The number to copy is settled before copying, so the loop compiles to a block copy.
+  std::int64_t length = static_cast<std::int64_t>(last) - first + 1;
+  if (length > source->count) {
+    length = source->count;
+  }
+  if (length <= 0) {
+    return;
+  }
+  const std::int32_t* from = source->items + first;
+  std::int32_t* to = destination->items;
+  for (std::int64_t k = 0; k < length; ++k) {
+    to[k] = from[k];
+  }
+  *assignments += length;
+}
+
 void Print(Array* array);
 // First position i with items[i] > items[i + 1], or -1 when in order.
 int IsSorted(Array* array);

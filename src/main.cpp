@@ -1,6 +1,9 @@
 #include "main.h"
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
@@ -296,6 +299,14 @@ int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options) {
 
 #ifndef SORTBENCH_NO_MAIN
 int main() {
+#ifdef __GLIBC__
+  // Fixed thresholds: by default glibc raises the mmap threshold to the size of every mapping
+  // it frees and then keeps up to twice that of freed heap memory, so the mergesort's smaller
+  // scratch arrays stay resident beside its largest. Scratch of 8 MiB and more goes back to
+  // the system when freed; the heap keeps at most 16 MiB it does not use.
+  mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+#endif
   std::FILE* script = std::fopen("in.txt", "r");
   if (script == nullptr) {
     std::printf("File can't opened\n");

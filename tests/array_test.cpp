@@ -179,3 +179,43 @@ TEST(ArrayTest, PrintLaysOutOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exchanges as a plain loop over the draws, for sizes that span several draw blocks.
+TEST(ArrayTest, RandomArrangementsFollowTheDrawsInOrder) {
+  for (int n : {1, 63, 64, 65, 200, 1000}) {
+    for (bool almost : {false, true}) {
+      for (;;) {
+        const time_t before = time(nullptr);
+        const std::vector<std::int32_t> made =
+            Generated(almost ? GenerateAlmostSortedNoRep : GenerateRandomNoRep, n);
+        if (time(nullptr) != before)
+          continue;
+        std::vector<std::int32_t> expected = Ascending(n);
+        std::srand(static_cast<unsigned>(before));
+        const long long exchanges = almost ? (n + 9) / 10 : n;
+        for (long long k = 0; k < exchanges; ++k) {
+          long long p;
+          long long q;
+          if (almost) {
+            p = std::rand() % n;
+            q = std::rand() % n;
+          } else {
+            const long long r1 = std::rand();
+            const long long r2 = std::rand();
+            const long long r3 = std::rand();
+            const long long r4 = std::rand();
+            p = (r1 * r2) % n;
+            q = (r3 * r4) % n;
+          }
+          std::swap(expected[static_cast<std::size_t>(p)], expected[static_cast<std::size_t>(q)]);
+        }
+        EXPECT_EQ(made, expected) << "n=" << n << " almost=" << almost;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace

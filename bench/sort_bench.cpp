@@ -1,0 +1,178 @@
+// Times each counted routine as the program calls it, its uncounted twin, and the standard
+// library's sorts, on the arrangements the program's generators make. Timing is manual: the
+// program's own monotonic stopwatch brackets the sorting call alone, so neither the copy of the
+// input into the working array nor the cost of pausing the library's timer, which would show
+// at 10^3 elements, enters the figure.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Array.h"
+#include "Sort.h"
+#include "StopWatch.h"
+#include "twins.h"
+
+namespace {
+
+struct Method {
+  const char* code;
+  void (*counted)(Array*, std::int64_t*, std::int64_t*);
+  void (*twin)(Array*);
+};
+
+const Method kMethods[] = {
+    {"qui", QuickSort, QuickSortTwin}, {"quio", QuickSortO, QuickSortOTwin},
+    {"hea", HeapSort, HeapSortTwin},   {"heao", HeapSortO, HeapSortOTwin},
+    {"mer", MergeSort, MergeSortTwin}, {"mero", MergeSortO, MergeSortOTwin},
+};
+
+struct Arrangement {
+  const char* code;
+  void (*generate)(Array*, int);
+};
+
+const Arrangement kArrangements[] = {
+    {"sor", GenerateSorted},
+    {"ran", GenerateRandomNoRep},
+    {"als", GenerateAlmostSortedNoRep},
+    {"inv", GenerateInvert},
+};
+
+const int kSizes[] = {1000, 10000, 100000, 1000000, 10000000};
+
+// A repetition lasts at least this much sorting time. A 10^7 sort takes longer, so there each
+// repetition is a single sort; smaller sizes average many. Short repetitions, and many of them
+// in random order, resist a machine whose speed drifts better than a few long ones.
+constexpr double kMinTime = 0.1;
+
+// Inputs are made on first use and shared by every benchmark of the same arrangement and size:
+// the random generators reseed from the clock's seconds, and a counted routine and its twin
+// must sort the same data for their ratio to mean anything.
+struct Inputs {
+  std::map<std::pair<const Arrangement*, int>, std::vector<std::int32_t>> made;
+};
+
+const std::vector<std::int32_t>* InputFor(Inputs* inputs, const Arrangement* arrangement, int n) {
+  std::vector<std::int32_t>& values = inputs->made[{arrangement, n}];
+  if (values.empty()) {
+    // As the driver does it: fresh zero-filled storage, then generator(array, count).
+    Array array;
+    Allocate(&array, n);
+    arrangement->generate(&array, array.count);
+    values.assign(array.items, array.items + n);
+    FreeArray(&array);
+  }
+  return &values;
+}
+
+struct Case {
+  const Method* method;  // nullptr for a library sort
+  const Arrangement* arrangement;
+  void (*uncounted)(Array*);  // twin or library sort; nullptr for the counted routine
+  Inputs* inputs;
+};
+
+void StdSort(Array* array) {
+  std::sort(array->items, array->items + array->count);
+}
+
+void StdStableSort(Array* array) {
+  std::stable_sort(array->items, array->items + array->count);
+}
+
+void StdHeapSort(Array* array) {
+  std::make_heap(array->items, array->items + array->count);
+  std::sort_heap(array->items, array->items + array->count);
+}
+
+double PerNLogN(std::int64_t value, int n) {
+  const double size = static_cast<double>(n);
+  return static_cast<double>(value) / (size * std::log2(size));
+}
+
+void RunCase(benchmark::State& state, Case c) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<std::int32_t>* input = InputFor(c.inputs, c.arrangement, n);
+  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(std::int32_t);
+  Array work;
+  Allocate(&work, n);
+  if (work.items == nullptr) {
+    state.SkipWithError("no memory for the working array");
+    return;
+  }
+  std::int64_t assignments = 0;
+  std::int64_t comparisons = 0;
+  StopWatch watch;
+  for (auto _ : state) {
+    // work.items may be another block after a bottom-up mergesort; it still holds n elements.
+    std::memcpy(work.items, input->data(), bytes);
+    assignments = 0;
+    comparisons = 0;
+    if (c.uncounted == nullptr) {
+      StartTimer(&watch);
+      c.method->counted(&work, &assignments, &comparisons);
+      StopTimer(&watch);
+    } else {
+      StartTimer(&watch);
+      c.uncounted(&work);
+      StopTimer(&watch);
+    }
+    state.SetIterationTime(static_cast<double>(GetElapsedTime(&watch)));
+  }
+  if (IsSorted(&work) != -1) {
+    state.SkipWithError("result not sorted");
+  }
+  if (c.uncounted == nullptr) {
+    state.counters["assign/nlgn"] = PerNLogN(assignments, n);
+    state.counters["comp/nlgn"] = PerNLogN(comparisons, n);
+  }
+  state.SetComplexityN(n);
+  FreeArray(&work);
+}
+
+void Register(const std::string& name, Case c) {
+  benchmark::internal::Benchmark* family = benchmark::RegisterBenchmark(name.c_str(), RunCase, c);
+  for (const int n : kSizes) {
+    family->Arg(n);
+  }
+  family->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(kMinTime)
+      ->Complexity(benchmark::oNLogN);
+}
+
+void RegisterAll(Inputs* inputs) {
+  for (const Arrangement& arrangement : kArrangements) {
+    const std::string suffix = std::string("/") + arrangement.code;
+    for (const Method& method : kMethods) {
+      Register(std::string("counted/") + method.code + suffix,
+               {&method, &arrangement, nullptr, inputs});
+      Register(std::string("twin/") + method.code + suffix,
+               {&method, &arrangement, method.twin, inputs});
+    }
+    Register("std_sort" + suffix, {nullptr, &arrangement, StdSort, inputs});
+    Register("std_stable_sort" + suffix, {nullptr, &arrangement, StdStableSort, inputs});
+    Register("std_heap" + suffix, {nullptr, &arrangement, StdHeapSort, inputs});
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  Inputs inputs;
+  RegisterAll(&inputs);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
