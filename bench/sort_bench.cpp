@@ -21,30 +21,6 @@
 
 namespace {
 
-struct Method {
-  const char* code;
-  void (*counted)(Array*, std::int64_t*, std::int64_t*);
-  void (*twin)(Array*);
-};
-
-const Method kMethods[] = {
-    {"qui", QuickSort, QuickSortTwin}, {"quio", QuickSortO, QuickSortOTwin},
-    {"hea", HeapSort, HeapSortTwin},   {"heao", HeapSortO, HeapSortOTwin},
-    {"mer", MergeSort, MergeSortTwin}, {"mero", MergeSortO, MergeSortOTwin},
-};
-
-struct Arrangement {
-  const char* code;
-  void (*generate)(Array*, int);
-};
-
-const Arrangement kArrangements[] = {
-    {"sor", GenerateSorted},
-    {"ran", GenerateRandomNoRep},
-    {"als", GenerateAlmostSortedNoRep},
-    {"inv", GenerateInvert},
-};
-
 const int kSizes[] = {1000, 10000, 100000, 1000000, 10000000};
 
 // A repetition lasts at least this much sorting time. A 10^7 sort takes longer, so there each
@@ -56,10 +32,11 @@ constexpr double kMinTime = 0.1;
 // the random generators reseed from the clock's seconds, and a counted routine and its twin
 // must sort the same data for their ratio to mean anything.
 struct Inputs {
-  std::map<std::pair<const Arrangement*, int>, std::vector<std::int32_t>> made;
+  std::map<std::pair<const TwinArrangement*, int>, std::vector<std::int32_t>> made;
 };
 
-const std::vector<std::int32_t>* InputFor(Inputs* inputs, const Arrangement* arrangement, int n) {
+const std::vector<std::int32_t>* InputFor(Inputs* inputs, const TwinArrangement* arrangement,
+                                          int n) {
   std::vector<std::int32_t>& values = inputs->made[{arrangement, n}];
   if (values.empty()) {
     // As the driver does it: fresh zero-filled storage, then generator(array, count).
@@ -73,8 +50,8 @@ const std::vector<std::int32_t>* InputFor(Inputs* inputs, const Arrangement* arr
 }
 
 struct Case {
-  const Method* method;  // nullptr for a library sort
-  const Arrangement* arrangement;
+  const TwinMethod* method;  // nullptr for a library sort
+  const TwinArrangement* arrangement;
   void (*uncounted)(Array*);  // twin or library sort; nullptr for the counted routine
   Inputs* inputs;
 };
@@ -149,9 +126,9 @@ void Register(const std::string& name, Case c) {
 }
 
 void RegisterAll(Inputs* inputs) {
-  for (const Arrangement& arrangement : kArrangements) {
+  for (const TwinArrangement& arrangement : kTwinArrangements) {
     const std::string suffix = std::string("/") + arrangement.code;
-    for (const Method& method : kMethods) {
+    for (const TwinMethod& method : kTwinMethods) {
       Register(std::string("counted/") + method.code + suffix,
                {&method, &arrangement, nullptr, inputs});
       Register(std::string("twin/") + method.code + suffix,

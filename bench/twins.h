@@ -5,7 +5,10 @@
 #ifndef SORTBENCH_BENCH_TWINS_H
 #define SORTBENCH_BENCH_TWINS_H
 
+#include <cstdint>
+
 #include "Array.h"
+#include "Sort.h"
 
 void QuickSortTwin(Array* array);
 void SortTwin(int left, int right, Array* array);
@@ -25,5 +28,31 @@ void MergeTwin(Array* array, Array* scratch, int start, int mid, int rightStart,
 
 // Like MergeSortO, array->items may point at another block afterwards.
 void MergeSortOTwin(Array* array);
+
+// Each method code with its counted routine and its twin.
+struct TwinMethod {
+  const char* code;
+  void (*counted)(Array*, std::int64_t*, std::int64_t*);
+  void (*twin)(Array*);
+};
+
+inline constexpr TwinMethod kTwinMethods[] = {
+    {"qui", QuickSort, QuickSortTwin}, {"quio", QuickSortO, QuickSortOTwin},
+    {"hea", HeapSort, HeapSortTwin},   {"heao", HeapSortO, HeapSortOTwin},
+    {"mer", MergeSort, MergeSortTwin}, {"mero", MergeSortO, MergeSortOTwin},
+};
+
+// The arrangements a script can ask for, with their generators.
+struct TwinArrangement {
+  const char* code;
+  void (*generate)(Array*, int);
+};
+
+inline constexpr TwinArrangement kTwinArrangements[] = {
+    {"sor", GenerateSorted},
+    {"ran", GenerateRandomNoRep},
+    {"als", GenerateAlmostSortedNoRep},
+    {"inv", GenerateInvert},
+};
 
 #endif

@@ -13,30 +13,6 @@
 
 namespace {
 
-struct Pair {
-  const char* code;
-  void (*counted)(Array*, std::int64_t*, std::int64_t*);
-  void (*twin)(Array*);
-};
-
-const Pair kPairs[] = {
-    {"qui", QuickSort, QuickSortTwin}, {"quio", QuickSortO, QuickSortOTwin},
-    {"hea", HeapSort, HeapSortTwin},   {"heao", HeapSortO, HeapSortOTwin},
-    {"mer", MergeSort, MergeSortTwin}, {"mero", MergeSortO, MergeSortOTwin},
-};
-
-struct Generator {
-  const char* code;
-  void (*generate)(Array*, int);
-};
-
-const Generator kGenerators[] = {
-    {"sor", GenerateSorted},
-    {"ran", GenerateRandomNoRep},
-    {"als", GenerateAlmostSortedNoRep},
-    {"inv", GenerateInvert},
-};
-
 Array Filled(const std::vector<std::int32_t>& values) {
   Array array;
   Allocate(&array, static_cast<int>(values.size()));
@@ -53,7 +29,7 @@ std::vector<std::int32_t> Items(const Array* array) {
 // Runs both routines of a pair on copies of input and compares what they leave behind,
 // including whether the result ended in the array's own block (the bottom-up mergesort
 // hands back its run buffer after an odd number of passes).
-void ExpectSameResult(const Pair* pair, const std::vector<std::int32_t>& input,
+void ExpectSameResult(const TwinMethod* pair, const std::vector<std::int32_t>& input,
                       const std::string& what) {
   Array counted = Filled(input);
   const std::int32_t* countedBlock = counted.items;
@@ -73,14 +49,14 @@ void ExpectSameResult(const Pair* pair, const std::vector<std::int32_t>& input,
 TEST(TwinsTest, EveryTwinMatchesItsRoutineOnEveryArrangement) {
   // Around the selection-sort cutoff, powers of two (mergesort pass counts) and beyond.
   const int sizes[] = {0, 1, 2, 3, 7, 20, 21, 22, 63, 64, 65, 100, 1000, 4097, 30000};
-  for (const Generator& generator : kGenerators) {
+  for (const TwinArrangement& generator : kTwinArrangements) {
     for (const int n : sizes) {
       Array source;
       Allocate(&source, n);
       generator.generate(&source, n);
       const std::vector<std::int32_t> input = Items(&source);
       FreeArray(&source);
-      for (const Pair& pair : kPairs) {
+      for (const TwinMethod& pair : kTwinMethods) {
         ExpectSameResult(&pair, input, std::string(generator.code) + " " + std::to_string(n));
       }
     }
@@ -99,7 +75,7 @@ TEST(TwinsTest, EveryTwinMatchesItsRoutineWithDuplicates) {
     for (std::int32_t& v : input) {
       v = value(random);
     }
-    for (const Pair& pair : kPairs) {
+    for (const TwinMethod& pair : kTwinMethods) {
       ExpectSameResult(&pair, input,
                        std::to_string(c.size) + " of " + std::to_string(c.distinct) + " values");
     }
