@@ -5,6 +5,15 @@
 #include <cstring>
 #include <ctime>
 
+const Arrangement* FindArrangement(const char* code) {
+  for (const Arrangement& arrangement : kArrangements) {
+    if (std::strcmp(arrangement.code, code) == 0) {
+      return &arrangement;
+    }
+  }
+  return nullptr;
+}
+
 void Allocate(Array* array, int n) {
   array->count = n;
   array->items = nullptr;
@@ -83,16 +92,13 @@ static void Exchange(std::int32_t* items, std::int64_t p, std::int64_t q) {
 // The exchanges wait for a block of draws and then run together: with rand() calls between
 // them, each exchange's cache misses on a large array came one after the other; together they
 // overlap. Draws and exchanges keep their order, so the arrays are the same.
-constexpr int kDrawBlock = 64;
-
 void GenerateRandomNoRep(Array* array, int max) {
   FillIdentity(array);
   Reseed();
   std::int32_t* items = array->items;
   std::int64_t p[kDrawBlock];
   std::int64_t q[kDrawBlock];
-  for (std::int32_t n = 0; n < array->count; n += kDrawBlock) {
-    const int block = array->count - n < kDrawBlock ? array->count - n : kDrawBlock;
+  ForEachDrawBlock(array->count, [&](std::int64_t, int block) {
     for (int k = 0; k < block; ++k) {
       // Separate statements fix the order of the four draws.
       const std::int64_t r1 = std::rand();
@@ -105,7 +111,7 @@ void GenerateRandomNoRep(Array* array, int max) {
     for (int k = 0; k < block; ++k) {
       Exchange(items, p[k], q[k]);
     }
-  }
+  });
 }
 
 void GenerateAlmostSortedNoRep(Array* array, int max) {

@@ -52,4 +52,35 @@ void GenerateAlmostSortedNoRep(Array* array, int max);
 void GenerateRandom(Array* array, int max);
 void GenerateAlmostSorted(Array* array, int max);
 
+// The random generators draw a block of positions before they exchange them (see Array.cpp).
+constexpr int kDrawBlock = 64;
+
+// Calls visit(start, length) for consecutive blocks of at most kDrawBlock positions covering
+// 0..count-1. The position is 64-bit: a 32-bit one would pass 2147483647 after the last block
+// of the largest arrays.
+template <typename Visit>
+void ForEachDrawBlock(std::int64_t count, Visit visit) {
+  for (std::int64_t start = 0; start < count; start += kDrawBlock) {
+    const std::int64_t left = count - start;
+    visit(start, static_cast<int>(left < kDrawBlock ? left : kDrawBlock));
+  }
+}
+
+// The arrangements a script can ask for: code, generator and the label the log shows.
+struct Arrangement {
+  const char* code;
+  void (*generate)(Array*, int);
+  const char* label;
+};
+
+inline constexpr Arrangement kArrangements[] = {
+    {"sor", GenerateSorted, "Sorted;"},
+    {"ran", GenerateRandomNoRep, "Random;"},
+    {"als", GenerateAlmostSortedNoRep, "Almost Sorted;"},
+    {"inv", GenerateInvert, "Inverted;"},
+};
+
+// The entry whose code is exactly code, or nullptr.
+const Arrangement* FindArrangement(const char* code);
+
 #endif

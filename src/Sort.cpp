@@ -19,6 +19,12 @@ namespace {
   std::exit(1);
 }
 
+void EndIfRefused(bool sorted) {
+  if (!sorted) {
+    OutOfMemory();
+  }
+}
+
 }  // namespace
 
 void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* assignments,
@@ -102,18 +108,19 @@ int QuickSortOCapacity(int count) {
 namespace {
 
 // Moves the stack's items to one of twice the capacity; stack operations are not counted,
-// so the sort goes on exactly as if the stack had been large enough.
-void GrowStack(Pilha* stack) {
+// so the sort goes on exactly as if the stack had been large enough. False when refused.
+bool GrowStack(Pilha* stack) {
   const std::int64_t wanted =
       stack->capacity > 0 ? 2 * static_cast<std::int64_t>(stack->capacity) : 1;
   Pilha larger;
   if (wanted > 2147483647 || FPVazia(&larger, static_cast<int>(wanted)) == 0) {
-    OutOfMemory();
+    return false;
   }
   std::memcpy(larger.items, stack->items, static_cast<std::size_t>(stack->top) * sizeof(Range));
   larger.top = stack->top;
   PLibera(stack);
   *stack = larger;
+  return true;
 }
 
 void SelectionSort(std::int32_t* items, int lo, int hi, std::int64_t* assignments,
@@ -137,16 +144,14 @@ void SelectionSort(std::int32_t* items, int lo, int hi, std::int64_t* assignment
   *assignments += 3 * (k - 1);
 }
 
-}  // namespace
-
-void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignments,
-                            std::int64_t* comparisons) {
+bool TryQuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignments,
+                               std::int64_t* comparisons) {
   if (array->count < 1) {
-    return;
+    return true;
   }
   Pilha stack;
   if (FPVazia(&stack, capacity) == 0) {
-    OutOfMemory();
+    return false;
   }
   std::int32_t* items = array->items;
   int lo = 0;
@@ -160,7 +165,10 @@ void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignment
         if (i < hi) {
           Range pending = {i, hi};
           if (PEmpilha(&stack, &pending) == 0) {
-            GrowStack(&stack);
+            if (!GrowStack(&stack)) {
+              PLibera(&stack);
+              return false;
+            }
             PEmpilha(&stack, &pending);
           }
         }
@@ -183,13 +191,31 @@ void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignment
     hi = next.right;
   }
   PLibera(&stack);
+  return true;
+}
+
+}  // namespace
+
+void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignments,
+                            std::int64_t* comparisons) {
+  EndIfRefused(TryQuickSortOWithCapacity(array, capacity, assignments, comparisons));
+}
+
+bool TryQuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  if (array->count < 1) {
+    return true;
+  }
+  return TryQuickSortOWithCapacity(array, QuickSortOCapacity(array->count), assignments,
+                                   comparisons);
 }
 
 void QuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  if (array->count < 1) {
-    return;
-  }
-  QuickSortOWithCapacity(array, QuickSortOCapacity(array->count), assignments, comparisons);
+  EndIfRefused(TryQuickSortO(array, assignments, comparisons));
+}
+
+bool TryQuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  QuickSort(array, assignments, comparisons);
+  return true;
 }
 
 void RemakeHeap(int left, int right, Array* array, std::int64_t* assignments,
@@ -309,12 +335,24 @@ void HeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparison
   *comparisons += counted;
 }
 
-void Merge(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
-           std::int64_t* assignments, std::int64_t* comparisons) {
+bool TryHeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  HeapSort(array, assignments, comparisons);
+  return true;
+}
+
+bool TryHeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  HeapSortO(array, assignments, comparisons);
+  return true;
+}
+
+namespace {
+
+bool TryMerge(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
+              std::int64_t* assignments, std::int64_t* comparisons) {
   FreeArray(scratch);
   Allocate(scratch, end - start + 1);
   if (scratch->items == nullptr) {
-    OutOfMemory();
+    return false;
   }
   Copy(array, scratch, start, end, assignments, comparisons);
   std::int32_t* items = array->items;
@@ -343,45 +381,61 @@ void Merge(Array* array, Array* scratch, int start, int mid, int rightStart, int
   }
   *assignments += k - start;
   FreeArray(scratch);
+  return true;
+}
+
+bool TryMSDivide(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
+                 std::int64_t* comparisons) {
+  if (lo == hi) {
+    return true;
+  }
+  const int mid = lo + (hi - lo) / 2;
+  return TryMSDivide(array, scratch, lo, mid, assignments, comparisons) &&
+         TryMSDivide(array, scratch, mid + 1, hi, assignments, comparisons) &&
+         TryMerge(array, scratch, lo, mid, mid + 1, hi, assignments, comparisons);
+}
+
+}  // namespace
+
+void Merge(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
+           std::int64_t* assignments, std::int64_t* comparisons) {
+  EndIfRefused(TryMerge(array, scratch, start, mid, rightStart, end, assignments, comparisons));
 }
 
 void MSDivide(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
               std::int64_t* comparisons) {
-  if (lo == hi) {
-    return;
-  }
-  const int mid = lo + (hi - lo) / 2;
-  MSDivide(array, scratch, lo, mid, assignments, comparisons);
-  MSDivide(array, scratch, mid + 1, hi, assignments, comparisons);
-  Merge(array, scratch, lo, mid, mid + 1, hi, assignments, comparisons);
+  EndIfRefused(TryMSDivide(array, scratch, lo, hi, assignments, comparisons));
 }
 
-void MergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+bool TryMergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
   if (array->count < 1) {
-    return;
+    return true;
   }
   Array* scratch = static_cast<Array*>(std::malloc(sizeof(Array)));
   if (scratch == nullptr) {
-    OutOfMemory();
+    return false;
   }
   Allocate(scratch, array->count);
-  if (scratch->items == nullptr) {
-    OutOfMemory();
-  }
-  MSDivide(array, scratch, 0, array->count - 1, assignments, comparisons);
+  const bool sorted = scratch->items != nullptr &&
+                      TryMSDivide(array, scratch, 0, array->count - 1, assignments, comparisons);
   FreeArray(scratch);
   std::free(scratch);
+  return sorted;
 }
 
-void MergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+void MergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  EndIfRefused(TryMergeSort(array, assignments, comparisons));
+}
+
+bool TryMergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
   const std::int64_t n = array->count;
   if (n < 1) {
-    return;
+    return true;
   }
   std::int32_t* buffer =
       static_cast<std::int32_t*>(std::malloc(static_cast<std::size_t>(n) * sizeof(std::int32_t)));
   if (buffer == nullptr) {
-    OutOfMemory();
+    return false;
   }
   std::int32_t* from = array->items;
   std::int32_t* to = buffer;
@@ -425,4 +479,18 @@ void MergeSortO(Array* array, std::int64_t* assignments, std::int64_t* compariso
   std::free(to);
   *assignments += passes * n;
   *comparisons += counted;
+  return true;
+}
+
+void MergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  EndIfRefused(TryMergeSortO(array, assignments, comparisons));
+}
+
+const Method* FindMethod(const char* code) {
+  for (const Method& method : kMethods) {
+    if (std::strcmp(method.code, code) == 0) {
+      return &method;
+    }
+  }
+  return nullptr;
 }

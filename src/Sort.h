@@ -46,4 +46,41 @@ void Merge(Array* array, Array* scratch, int start, int mid, int rightStart, int
 // Bottom-up mergesort with one run buffer; array->items may point at another block afterwards.
 void MergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
 
+// The routines above print "Not enough memory to sort" and end the process when a stack,
+// scratch array or run buffer cannot be obtained. These forms return false instead (the array
+// is then partly sorted and the counts are partial), so that a caller can record why it stops.
+bool TryQuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
+bool TryMergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
+bool TryMergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
+
+using SortRoutine = void (*)(Array*, std::int64_t*, std::int64_t*);
+using TrySortRoutine = bool (*)(Array*, std::int64_t*, std::int64_t*);
+
+// The methods a script can ask for: code, the routine in both forms, the title the console
+// echo shows and the label the log shows.
+struct Method {
+  const char* code;
+  SortRoutine sort;
+  TrySortRoutine trySort;
+  const char* title;
+  const char* label;
+};
+
+// Forms of the routines that never need storage of their own, for the table below.
+bool TryQuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
+bool TryHeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
+bool TryHeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
+
+inline constexpr Method kMethods[] = {
+    {"qui", QuickSort, TryQuickSort, "Quicksort:", "Quicksort;"},
+    {"quio", QuickSortO, TryQuickSortO, "QuicksortO:", "QuicksortO;"},
+    {"hea", HeapSort, TryHeapSort, "Heapsort:", "Heapsort;"},
+    {"heao", HeapSortO, TryHeapSortO, "HeapsortO:", "HeapsortO;"},
+    {"mer", MergeSort, TryMergeSort, "Mergesort:", "Mergesort;"},
+    {"mero", MergeSortO, TryMergeSortO, "MergesortO:", "MergesortO;"},
+};
+
+// The entry whose code is exactly code, or nullptr.
+const Method* FindMethod(const char* code);
+
 #endif

@@ -17,53 +17,6 @@ namespace {
 
 constexpr int kLineBufferSize = 8192;
 
-struct Arrangement {
-  const char* code;
-  void (*generate)(Array*, int);
-  const char* label;
-};
-
-struct Method {
-  const char* code;
-  void (*sort)(Array*, std::int64_t*, std::int64_t*);
-  const char* title;
-  const char* label;
-};
-
-const Arrangement kArrangements[] = {
-    {"sor", GenerateSorted, "Sorted;"},
-    {"ran", GenerateRandomNoRep, "Random;"},
-    {"als", GenerateAlmostSortedNoRep, "Almost Sorted;"},
-    {"inv", GenerateInvert, "Inverted;"},
-};
-
-const Method kMethods[] = {
-    {"qui", QuickSort, "Quicksort:", "Quicksort;"},
-    {"quio", QuickSortO, "QuicksortO:", "QuicksortO;"},
-    {"hea", HeapSort, "Heapsort:", "Heapsort;"},
-    {"heao", HeapSortO, "HeapsortO:", "HeapsortO;"},
-    {"mer", MergeSort, "Mergesort:", "Mergesort;"},
-    {"mero", MergeSortO, "MergesortO:", "MergesortO;"},
-};
-
-const Arrangement* FindArrangement(const char* code) {
-  for (const Arrangement& arrangement : kArrangements) {
-    if (std::strcmp(arrangement.code, code) == 0) {
-      return &arrangement;
-    }
-  }
-  return nullptr;
-}
-
-const Method* FindMethod(const char* code) {
-  for (const Method& method : kMethods) {
-    if (std::strcmp(method.code, code) == 0) {
-      return &method;
-    }
-  }
-  return nullptr;
-}
-
 // The status line lives on a terminal only; it is erased before anything else is written
 // to the console so that the two never mix.
 void ShowProgress(std::FILE* progress, int lineNumber, const char* what, const char* label,
@@ -209,8 +162,13 @@ int RunLine(char* line, int lineNumber, Array* array, std::FILE* log, const RunO
 
   StopWatch watch;
   StartTimer(&watch);
-  method->sort(array, &assignments, &comparisons);
+  const bool sorted = method->trySort(array, &assignments, &comparisons);
   StopTimer(&watch);
+  if (!sorted) {
+    ClearProgress(progress);
+    std::printf("Not enough memory to sort\n");
+    return 1;
+  }
 
   ClearProgress(progress);
   if (echo) {
