@@ -1,13 +1,19 @@
 #include "main.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "Array.h"
 #include "Sort.h"
@@ -16,178 +22,339 @@
 namespace {
 
 constexpr int kLineBufferSize = 8192;
+// RunLine's value when the run goes on with the next line; any other value is an exit status.
+constexpr int kGoOn = -1;
 
-// The status line lives on a terminal only; it is erased before anything else is written
-// to the console so that the two never mix.
-void ShowProgress(std::FILE* progress, int lineNumber, const char* what, const char* label,
-                  std::int32_t size) {
-  if (progress == nullptr) {
-    return;
+// The status line on a terminal. It is on screen only while a step that may take long runs,
+// so it never mixes with the echo or a message.
+struct Progress {
+  std::FILE* stream;  // nullptr: no status line
+  std::FILE* script;
+  long scriptSize;  // 0 when unknown
+};
+
+// What the driver carries from line to line.
+struct Run {
+  std::FILE* script;
+  std::FILE* log;
+  const RunOptions* options;
+  Progress progress;
+  Array array;
+  int lineNumber;
+};
+
+// One script line's request, filled field by field.
+struct Request {
+  const char* sizeText;
+  std::int32_t size;
+  const Arrangement* arrangement;
+  bool echo;
+  const Method* method;
+  const char* quoted;  // the field a rejection quotes
+};
+
+// Why a line is rejected, in the order the line is checked.
+enum Rejection {
+  kNoSize,
+  kNoArrangement,
+  kUnknownArrangement,
+  kNoPrintFlag,
+  kUnknownPrintFlag,
+  kNoMethod,
+  kUnknownMethod,
+  kBadSize,
+  kNoStorage,
+  kAccepted
+};
+
+// The log line of each rejection, formatted with the line number and the quoted field (the
+// formats without "%s" ignore it). Readers of old logs match these texts, so they stay as
+// they are, down to the blank missing after kNoPrintFlag's "No value".
+constexpr const char* kRejectionFormats[] = {
+    "Line Invalid: %d; error: \"No value\"; Expected size of array in first argument!\n",
+    "Line Invalid: %d; error: \"No value\"; Expected type of array in second argument!\n",
+    "Line Invalid: %d; error: \"%s\"; Expected type of array in second argument!\n",
+    "Line Invalid: %d; error: \"No value\";Expected pri(print) or npr(not print) in third "
+    "argument!\n",
+    "Line Invalid: %d; Expected pri(print) or npr(not print) in third argument!\n",
+    "Line Invalid: %d; error: \"No value\"; Expected symbol of ordenation method in last "
+    "argument!\n",
+    "Line Invalid: %d; error: \"%s\"; Expected symbol of ordenation method in last argument!\n",
+    "Line Invalid: %d; error: \"%s\"; Expected size of array in first argument!\n",
+    "Line Invalid: %d; error: \"%s\"; Not enough memory for this size of array!\n",
+};
+static_assert(std::size(kRejectionFormats) == kAccepted);
+
+// Writes to the log; false when the write failed.
+__attribute__((format(printf, 2, 3))) bool WriteLog(std::FILE* log, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  const int written = std::vfprintf(log, format, arguments);
+  va_end(arguments);
+  return written >= 0 && std::ferror(log) == 0;
+}
+
+bool FlushLog(std::FILE* log) {
+  return std::fflush(log) == 0;
+}
+
+// A log that cannot be written ends the run at once: every further result would be lost.
+int StopForLog() {
+  std::printf("File can't be written\n");
+  return kExitFailure;
+}
+
+long ScriptSize(std::FILE* script) {
+  struct stat status;
+  const int fd = fileno(script);
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return 0;
   }
-  // Labels end in ';', which reads badly in a status line.
+  return static_cast<long>(status.st_size);
+}
+
+void ShowProgress(const Progress* progress, int lineNumber, const char* what, const char* label,
+                  std::int32_t size) {
+  // How far the run is, from the bytes read so far: no second pass over the script.
+  char share[48] = "";
+  const long read = progress->scriptSize > 0 ? std::ftell(progress->script) : -1;
+  if (read >= 0) {
+    std::snprintf(share, sizeof share, ", %ld%% of in.txt read",
+                  read < progress->scriptSize ? read * 100 / progress->scriptSize : 100);
+  }
+  // Labels end in ';', which reads badly in a status line. One write, so that the terminal
+  // never shows half a line.
   const int whatLength = static_cast<int>(std::strcspn(what, ";"));
   const int labelLength = static_cast<int>(std::strcspn(label, ";"));
-  std::fprintf(progress, "\r\033[Kline %d: %.*s %.*s, %d elements", lineNumber, whatLength, what,
-               labelLength, label, size);
-  std::fflush(progress);
+  std::fprintf(progress->stream, "\r\033[Kline %d: %.*s %.*s, %d elements%s", lineNumber,
+               whatLength, what, labelLength, label, size, share);
+  std::fflush(progress->stream);
 }
 
-void ClearProgress(std::FILE* progress) {
-  if (progress == nullptr) {
+// Runs a step that may take long with the status line on screen, and erases the line as
+// soon as the step is done.
+template <typename Step>
+void WithProgress(const Progress* progress, int lineNumber, const char* what, const char* label,
+                  std::int32_t size, Step step) {
+  if (progress->stream == nullptr) {
+    step();
     return;
   }
-  std::fprintf(progress, "\r\033[K");
-  std::fflush(progress);
+  ShowProgress(progress, lineNumber, what, label, size);
+  step();
+  std::fprintf(progress->stream, "\r\033[K");
+  std::fflush(progress->stream);
 }
 
-// Releases the current storage and takes zero-filled storage for size elements. An invalid
-// size, or storage that cannot be obtained, leaves an empty array for the rest of the line.
-void Recreate(Array* array, std::int32_t size, std::int32_t largestArray) {
+// Releases the current storage and takes zero-filled storage for size elements. Returns
+// false, leaving an empty array for the rest of the line, when the size is invalid or the
+// storage cannot be obtained.
+bool TakeStorage(Array* array, std::int32_t size, std::int32_t largestArray) {
   std::free(array->items);
   array->items = nullptr;
-  if (size > largestArray) {
-    array->count = 0;
-    return;
+  array->count = 0;
+  if (size < 1 || size > largestArray) {
+    return false;
   }
   Allocate(array, size);
   if (array->items == nullptr) {
     array->count = 0;
+    return false;
   }
+  return true;
 }
 
-// Runs one script line. Returns -1 to go on, or the exit status that ends the run.
-int RunLine(char* line, int lineNumber, Array* array, std::FILE* log, const RunOptions* options) {
-  std::FILE* progress = options->progress;
-  std::int64_t assignments = 0;
-  std::int64_t comparisons = 0;
-  char* save = nullptr;
-
-  const char* sizeText = strtok_r(line, ";", &save);
-  if (sizeText == nullptr) {
-    std::fprintf(log,
-                 "Line Invalid: %d; error: \"No value\"; Expected size of array in first "
-                 "argument!\n",
-                 lineNumber);
-    return -1;
+void Generate(Run* run, const Request* request) {
+  Array* array = &run->array;
+  if (array->count == 0) {
+    return;
   }
-  const std::int32_t size = ParseSize(sizeText);
-  Recreate(array, size, options->largestArray);
-  const bool outOfMemory = size > 0 && array->items == nullptr;
+  WithProgress(&run->progress, run->lineNumber, "generating", request->arrangement->label,
+               request->size,
+               [array, request] { request->arrangement->generate(array, array->count); });
+}
+
+bool ParsePrintFlag(const char* text, bool* echo) {
+  if (std::strcmp(text, "pri") == 0) {
+    *echo = true;
+    return true;
+  }
+  if (std::strcmp(text, "npr") == 0) {
+    *echo = false;
+    return true;
+  }
+  return false;
+}
+
+// Reads the line's fields as strtok splits them: fields 1 to 3 end at a run of ';' (a field
+// that ends the line keeps its newline), the method is the rest up to the newline. The
+// storage is taken and the array generated as soon as their fields are read, so the
+// generators run for a line whatever its later fields hold. The size itself is judged last:
+// a line that fails at an earlier field gets that field's message.
+Rejection TakeRequest(Run* run, char* line, Request* request) {
+  char* save = nullptr;
+  request->sizeText = strtok_r(line, ";", &save);
+  if (request->sizeText == nullptr) {
+    return kNoSize;
+  }
+  request->size = ParseSize(request->sizeText);
+  const bool stored = TakeStorage(&run->array, request->size, run->options->largestArray);
 
   const char* arrangementText = strtok_r(nullptr, ";", &save);
   if (arrangementText == nullptr) {
-    std::fprintf(log,
-                 "Line Invalid: %d; error: \"No value\"; Expected type of array in second "
-                 "argument!\n",
-                 lineNumber);
-    return -1;
+    return kNoArrangement;
   }
-  const Arrangement* arrangement = FindArrangement(arrangementText);
-  if (arrangement == nullptr) {
-    std::fprintf(log,
-                 "Line Invalid: %d; error: \"%s\"; Expected type of array in second argument!\n",
-                 lineNumber, arrangementText);
-    return -1;
+  request->arrangement = FindArrangement(arrangementText);
+  if (request->arrangement == nullptr) {
+    request->quoted = arrangementText;
+    return kUnknownArrangement;
   }
-  if (array->count > 0) {
-    ShowProgress(progress, lineNumber, "generating", arrangement->label, size);
-    arrangement->generate(array, array->count);
-  }
+  Generate(run, request);
 
   const char* printText = strtok_r(nullptr, ";", &save);
   if (printText == nullptr) {
-    ClearProgress(progress);
-    std::fprintf(log,
-                 "Line Invalid: %d; error: \"No value\";Expected pri(print) or npr(not print) in "
-                 "third argument!\n",
-                 lineNumber);
-    return -1;
+    return kNoPrintFlag;
   }
-  bool echo;
-  if (std::strcmp(printText, "pri") == 0) {
-    echo = true;
-  } else if (std::strcmp(printText, "npr") == 0) {
-    echo = false;
-  } else {
-    ClearProgress(progress);
-    std::fprintf(log,
-                 "Line Invalid: %d; Expected pri(print) or npr(not print) in third argument!\n",
-                 lineNumber);
-    return -1;
+  if (!ParsePrintFlag(printText, &request->echo)) {
+    return kUnknownPrintFlag;
   }
 
   const char* methodText = strtok_r(nullptr, "\n", &save);
   if (methodText == nullptr) {
-    ClearProgress(progress);
-    std::fprintf(log,
-                 "Line Invalid: %d; error: \"No value\"; Expected symbol of ordenation method in "
-                 "last argument!\n",
-                 lineNumber);
-    return -1;
+    return kNoMethod;
   }
-  const Method* method = FindMethod(methodText);
-  if (method == nullptr) {
-    ClearProgress(progress);
-    std::fprintf(log,
-                 "Line Invalid: %d; error: \"%s\"; Expected symbol of ordenation method in last "
-                 "argument!\n",
-                 lineNumber, methodText);
-    return -1;
+  request->method = FindMethod(methodText);
+  if (request->method == nullptr) {
+    request->quoted = methodText;
+    return kUnknownMethod;
   }
 
-  if (size == 0) {
-    std::fprintf(log,
-                 "Line Invalid: %d; error: \"%s\"; Expected size of array in first argument!\n",
-                 lineNumber, sizeText);
-    return -1;
+  request->quoted = request->sizeText;
+  if (request->size == 0) {
+    return kBadSize;
   }
-  if (outOfMemory) {
-    ClearProgress(progress);
-    std::fprintf(log,
-                 "Line Invalid: %d; error: \"%s\"; Not enough memory for this size of array!\n",
-                 lineNumber, sizeText);
-    return -1;
-  }
+  return stored ? kAccepted : kNoStorage;
+}
 
-  if (echo) {
-    ClearProgress(progress);
+int LogRejection(const Run* run, Rejection rejection, const char* quoted) {
+  return WriteLog(run->log, kRejectionFormats[rejection], run->lineNumber, quoted) ? kGoOn
+                                                                                   : StopForLog();
+}
+
+// A sort that cannot get its storage ends the run; the log says why it ends there.
+int StopForSortStorage(const Run* run) {
+  std::printf("Not enough memory to sort\n");
+  if (!WriteLog(run->log, "Not enough memory to sort\n") || !FlushLog(run->log)) {
+    return StopForLog();
+  }
+  return kExitFailure;
+}
+
+// Logs the result line, then checks the order.
+int LogResult(Run* run, const Request* request, std::int64_t assignments, std::int64_t comparisons,
+              double elapsed) {
+  if (!WriteLog(run->log,
+                "%-13s %-14s; %10d elements; Assignments: %10lld; Comparisons: %10lld; Elapsed "
+                "time: %10.6lf;\n",
+                request->method->label, request->arrangement->label, request->size,
+                static_cast<long long>(assignments), static_cast<long long>(comparisons),
+                elapsed)) {
+    return StopForLog();
+  }
+  const int position = IsSorted(&run->array);
+  if (position != -1) {
+    if (!WriteLog(run->log, "internal error - vector not sorted - position %d\n", position) ||
+        !FlushLog(run->log)) {
+      return StopForLog();
+    }
+    return kExitUnsorted;
+  }
+  return FlushLog(run->log) ? kGoOn : StopForLog();
+}
+
+// Echo, timed sort, echo, result, check.
+int RunRequest(Run* run, const Request* request) {
+  Array* array = &run->array;
+  const Method* method = request->method;
+  // Everything logged so far reaches the file before a sort that may run for long or be
+  // interrupted.
+  if (!FlushLog(run->log)) {
+    return StopForLog();
+  }
+  if (request->echo) {
     std::printf("%s\n", method->title);
     Print(array);
     std::fflush(stdout);
   }
-  ShowProgress(progress, lineNumber, method->label, arrangement->label, size);
-  // Everything written so far reaches the file before a sort that may run for long or be
-  // interrupted.
-  std::fflush(log);
 
+  std::int64_t assignments = 0;
+  std::int64_t comparisons = 0;
   StopWatch watch;
-  StartTimer(&watch);
-  const bool sorted = method->trySort(array, &assignments, &comparisons);
-  StopTimer(&watch);
+  bool sorted = false;
+  WithProgress(&run->progress, run->lineNumber, method->label, request->arrangement->label,
+               request->size, [&] {
+                 StartTimer(&watch);
+                 sorted = method->trySort(array, &assignments, &comparisons);
+                 StopTimer(&watch);
+               });
   if (!sorted) {
-    ClearProgress(progress);
-    std::printf("Not enough memory to sort\n");
-    return 1;
+    return StopForSortStorage(run);
   }
-
-  ClearProgress(progress);
-  if (echo) {
+  if (request->echo) {
     Print(array);
   }
-  const double elapsed = static_cast<double>(GetElapsedTime(&watch));
-  std::fprintf(log,
-               "%-13s %-14s; %10d elements; Assignments: %10lld; Comparisons: %10lld; Elapsed "
-               "time: %10.6lf;\n",
-               method->label, arrangement->label, size, static_cast<long long>(assignments),
-               static_cast<long long>(comparisons), elapsed);
+  return LogResult(run, request, assignments, comparisons,
+                   static_cast<double>(GetElapsedTime(&watch)));
+}
 
-  const int position = IsSorted(array);
-  if (position != -1) {
-    std::fprintf(log, "internal error - vector not sorted - position %d\n", position);
-    return 4;
+// Runs one script line. Returns kGoOn, or the exit status that ends the run.
+int RunLine(Run* run, char* line) {
+  Request request = {};
+  const Rejection rejection = TakeRequest(run, line, &request);
+  if (rejection != kAccepted) {
+    return LogRejection(run, rejection, request.quoted);
   }
-  std::fflush(log);
-  return -1;
+  return RunRequest(run, &request);
+}
+
+// The first line must be exactly "SortingInput.dat", without even a carriage return.
+int CheckHeader(const Run* run) {
+  char line[kLineBufferSize];
+  if (std::fgets(line, kLineBufferSize, run->script) != nullptr) {
+    line[std::strcspn(line, "\n")] = '\0';
+    if (std::strcmp(line, "SortingInput.dat") == 0) {
+      return WriteLog(run->log, "log.txt\n") ? kGoOn : StopForLog();
+    }
+  }
+  const bool logged = WriteLog(run->log, "File Invalid\n");
+  std::printf("File Invalid\n");
+  return logged ? kExitFailure : StopForLog();
+}
+
+// Retrying a failing read would never end.
+int StopForRead(const Run* run) {
+  const bool logged = WriteLog(run->log, "File can't be read\n");
+  std::printf("File can't be read\n");
+  return logged ? kExitFailure : StopForLog();
+}
+
+int RunLines(Run* run) {
+  char line[kLineBufferSize];
+  // Every read attempt counts as a line, the one that meets the end included, so a line's
+  // number is its physical number (a piece's, for lines longer than the buffer).
+  while (!std::feof(run->script)) {
+    const bool read = std::fgets(line, kLineBufferSize, run->script) != nullptr;
+    ++run->lineNumber;
+    if (read) {
+      const int status = RunLine(run, line);
+      if (status != kGoOn) {
+        return status;
+      }
+    } else if (std::ferror(run->script)) {
+      return StopForRead(run);
+    }
+  }
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -217,46 +384,122 @@ std::int32_t ParseSize(const char* text) {
 }
 
 int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options) {
-  Array array;
-  Allocate(&array, 1);
-  char line[kLineBufferSize];
-
-  if (std::fgets(line, kLineBufferSize, script) == nullptr ||
-      (line[std::strcspn(line, "\n")] = '\0', std::strcmp(line, "SortingInput.dat") != 0)) {
-    std::fprintf(log, "File Invalid\n");
-    std::printf("File Invalid\n");
-    FreeArray(&array);
-    return 1;
+  Run run = {};
+  run.script = script;
+  run.log = log;
+  run.options = options;
+  run.progress = {options->progress, script, options->progress != nullptr ? ScriptSize(script) : 0};
+  run.lineNumber = 1;
+  Allocate(&run.array, 1);
+  int status = CheckHeader(&run);
+  if (status == kGoOn) {
+    status = RunLines(&run);
   }
-  std::fprintf(log, "log.txt\n");
-
-  int status = 0;
-  int lineNumber = 1;
-  while (!std::feof(script)) {
-    const bool read = std::fgets(line, kLineBufferSize, script) != nullptr;
-    ++lineNumber;
-    if (!read) {
-      if (std::ferror(script)) {
-        // Retrying a failing read would never end.
-        std::fprintf(log, "File can't be read\n");
-        std::printf("File can't be read\n");
-        status = 1;
-        break;
-      }
-      continue;
-    }
-    const int end = RunLine(line, lineNumber, &array, log, options);
-    if (end >= 0) {
-      status = end;
-      break;
-    }
-  }
-  FreeArray(&array);
+  FreeArray(&run.array);
   return status;
 }
 
 #ifndef SORTBENCH_NO_MAIN
-int main() {
+namespace {
+
+#ifndef SORTBENCH_VERSION
+#define SORTBENCH_VERSION "unknown"
+#endif
+#ifndef SORTBENCH_DOCDIR
+#define SORTBENCH_DOCDIR "/usr/local/share/doc/sortbench"
+#endif
+
+constexpr char kUsage[] =
+    "Usage: sortbench [--help | --version]\n"
+    "\n"
+    "Runs the sorting experiments listed in in.txt in the current directory and writes one\n"
+    "line per experiment to log.txt there, replacing an earlier log. in.txt starts with the\n"
+    "line SortingInput.dat; every further line reads SIZE;ARRANGEMENT;PRINT;METHOD:\n"
+    "  SIZE         1 to 2147483647\n"
+    "  ARRANGEMENT  sor (sorted), ran (random), als (almost sorted), inv (inverted)\n"
+    "  PRINT        pri (echo the array on standard output) or npr\n"
+    "  METHOD       qui, quio (quicksort), hea, heao (heapsort), mer, mero (mergesort)\n"
+    "Other arguments are ignored. Exit status: 0 when the whole script ran, 1 when a file,\n"
+    "the header or storage fails, 4 when a sort left its array unsorted.\n"
+    "\n"
+    "Full description: README.md at the top of the source tree, installed as\n" SORTBENCH_DOCDIR
+    "/README.md\n";
+
+// Answers --help, -h and --version. Every other argument is ignored, so that callers that
+// pass some keep working. Returns false when there was nothing to answer.
+bool AnswerArguments(int argc, char** argv, int* status) {
+  for (int k = 1; k < argc; ++k) {
+    if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+    } else if (std::strcmp(argv[k], "--version") == 0) {
+      std::printf("sortbench %s\n", SORTBENCH_VERSION);
+    } else {
+      continue;
+    }
+    *status = std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
+    return true;
+  }
+  return false;
+}
+
+// A closed standard descriptor would be handed to in.txt or log.txt when they are opened,
+// and the echo would then land in a file it does not belong to.
+void OpenStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // Takes the lowest free descriptor, which is fd: those below it are open.
+      const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      (void)opened;
+    }
+  }
+}
+
+// Erases the status line, so that the shell's prompt starts on a clean line, then ends the
+// process by the same signal, so that the caller sees the usual status.
+void EraseProgressAndEnd(int signal) {
+  const ssize_t written = write(STDERR_FILENO, "\r\033[K", 4);
+  (void)written;
+  // SA_RESETHAND has restored the default action, which the signal takes once this returns.
+  raise(signal);
+}
+
+void EraseProgressOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = EraseProgressAndEnd;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction previous = {};
+    // A signal ignored from the start (a background job of a shell) stays ignored.
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
+// Closing writes out what is still buffered; when that fails the log is incomplete. A write
+// that failed earlier has been reported already.
+int CloseLog(std::FILE* log, int status) {
+  const bool reported = std::ferror(log) != 0;
+  if (std::fclose(log) != 0 && !reported) {
+    return StopForLog();
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OpenStandardDescriptors();
+  int status = kExitSuccess;
+  if (AnswerArguments(argc, argv, &status)) {
+    return status;
+  }
+  // The echo is a view of the run, the log its record: a reader of standard output that goes
+  // away must not end the run.
+  signal(SIGPIPE, SIG_IGN);
 #ifdef __GLIBC__
   // Fixed thresholds: by default glibc raises the mmap threshold to the size of every mapping
   // it frees and then keeps up to twice that of freed heap memory, so the mergesort's smaller
@@ -268,21 +511,20 @@ int main() {
   std::FILE* script = std::fopen("in.txt", "r");
   if (script == nullptr) {
     std::printf("File can't opened\n");
-    return 1;
+    return kExitFailure;
   }
   std::FILE* log = std::fopen("log.txt", "w");
   if (log == nullptr) {
     std::printf("File can't opened\n");
     std::fclose(script);
-    return 1;
+    return kExitFailure;
   }
-  const RunOptions options = {isatty(STDERR_FILENO) ? stderr : nullptr, 2147483647};
-  const int status = RunBenchmark(script, log, &options);
-  if (std::fclose(log) != 0) {
-    std::printf("File can't be written\n");
-    std::fclose(script);
-    return 1;
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  if (terminal) {
+    EraseProgressOnSignals();
   }
+  const RunOptions options = {terminal ? stderr : nullptr, 2147483647};
+  status = CloseLog(log, RunBenchmark(script, log, &options));
   std::fclose(script);
   return status;
 }

@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 
+// Exit statuses of the program and of RunBenchmark.
+constexpr int kExitSuccess = 0;
+// A file cannot be opened, read or written, the header is wrong, or storage for a sort
+// cannot be obtained.
+constexpr int kExitFailure = 1;
+// A sort left its array unsorted.
+constexpr int kExitUnsorted = 4;
+
 // Parses a size with atoi's grammar (leading white space, optional sign, digits; anything
 // else ends the number). Returns the value, or 0 when it lies outside 1..2147483647.
 std::int32_t ParseSize(const char* text);
@@ -18,8 +26,10 @@ struct RunOptions {
 };
 
 // Checks the header and runs every line of script, writing to log. Returns the exit status:
-// 0 when the whole script ran, 1 for a bad header or a read error, 4 when a sort left its
-// array unsorted. Neither file is closed.
+// kExitSuccess when the whole script ran; kExitFailure for a bad header, a read error,
+// storage a sort cannot get, or a write to log that fails (then "File can't be written" is on
+// standard output and no further sort has started); kExitUnsorted when a sort left its array
+// unsorted. Neither file is closed.
 int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options);
 
 #endif

@@ -259,6 +259,70 @@ TEST(DriverTest, ReadErrorEndsTheRunAndKeepsTheLog) {
   EXPECT_LT(calls, 5);
 }
 
+// A log device that takes capacity bytes and then refuses every write, like a full disk.
+struct FullDevice {
+  std::string taken;
+  std::size_t capacity;
+};
+
+ssize_t WriteUntilFull(void* cookie, const char* buffer, size_t size) {
+  FullDevice* device = static_cast<FullDevice*>(cookie);
+  const std::size_t room = device->capacity - device->taken.size();
+  const std::size_t length = std::min(size, room);
+  device->taken.append(buffer, length);
+  if (length < size) {
+    errno = ENOSPC;
+  }
+  return length > 0 ? static_cast<ssize_t>(length) : -1;
+}
+
+// The first log write, flush or close that fails ends the run before any further sort: a
+// later "pri" line would show its echo.
+TEST(DriverTest, FailedLogWriteEndsTheRun) {
+  const std::string header = std::string(kHeader);
+  const std::string result =
+      "Quicksort;    Sorted;       ;         10 elements; Assignments: "
+      "        24; Comparisons:         67; Elapsed time: ";
+  struct Case {
+    const char* what;
+    bool buffered;
+    std::size_t capacity;
+    std::string script;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"first line", false, 0, header + "3;inv;pri;mero\n", ""},
+      {"a message", false, 8 + result.size() + 12, header + "10;sor;npr;qui\nbad\n3;inv;pri;mero\n",
+       "log.txt\n" + result},
+      {"flush before the first sort", true, 0, header + "10;sor;npr;qui\n3;inv;pri;mero\n", ""},
+      {"flush after a result", true, 8 + 20, header + "10;sor;npr;qui\n3;inv;pri;mero\n",
+       "log.txt\n" + result.substr(0, 20)},
+  };
+  for (const Case& c : cases) {
+    FullDevice device = {"", c.capacity};
+    cookie_io_functions_t functions = {nullptr, WriteUntilFull, nullptr, nullptr};
+    std::FILE* log = fopencookie(&device, "w", functions);
+    ASSERT_NE(log, nullptr);
+    if (!c.buffered) {
+      std::setvbuf(log, nullptr, _IONBF, 0);
+    }
+    std::FILE* script = std::tmpfile();
+    std::fwrite(c.script.data(), 1, c.script.size(), script);
+    std::rewind(script);
+    ::testing::internal::CaptureStdout();
+    const RunOptions options = {nullptr, 2147483647};
+    const int status = RunBenchmark(script, log, &options);
+    std::fflush(stdout);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    std::fclose(log);
+    std::fclose(script);
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_EQ(console, "File can't be written\n") << c.what;
+    EXPECT_EQ(device.taken.substr(0, c.kept.size()), c.kept) << c.what;
+    EXPECT_EQ(device.taken.size(), c.capacity) << c.what;
+  }
+}
+
 TEST(DriverTest, ParseSizeFollowsAtoiAndRejectsOutOfRange) {
   const std::pair<const char*, int> cases[] = {
       {"10", 10},

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "test_util.h"
 
@@ -47,25 +48,66 @@ class ProgramTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  // Starts the program in dir_, optionally under an address-space limit (bytes).
-  // With terminalName, standard error goes to that terminal device.
-  pid_t Start(rlim_t addressSpace = 0, const char* terminalName = nullptr) {
+  // How to start the program: limits (bytes, 0 for none), where standard error goes (a
+  // terminal device, or stderr.txt), standard output (a file; nullptr for closed, with standard
+  // input, "|" for a pipe whose reader has gone) and the arguments.
+  struct Launch {
+    rlim_t addressSpace = 0;
+    rlim_t fileSize = 0;
+    const char* terminalName = nullptr;
+    const char* consolePath = "stdout.txt";
+    std::vector<const char*> arguments = {};
+  };
+
+  pid_t Start(const Launch& launch) {
+    std::vector<char*> argv = {const_cast<char*>("sortbench")};
+    for (const char* argument : launch.arguments) {
+      argv.push_back(const_cast<char*>(argument));
+    }
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0)
         _exit(120);
-      if (addressSpace != 0) {
-        const rlimit limit = {addressSpace, addressSpace};
+      if (launch.addressSpace != 0) {
+        const rlimit limit = {launch.addressSpace, launch.addressSpace};
         setrlimit(RLIMIT_AS, &limit);
       }
-      if (!freopen("stdout.txt", "w", stdout))
+      if (launch.fileSize != 0) {
+        // Writes beyond the limit then fail with EFBIG instead of ending the process.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {launch.fileSize, launch.fileSize};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      // The test may run where these are ignored (a background job); the program must not be.
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      int pipeEnds[2];
+      if (launch.consolePath == nullptr) {
+        // Standard input too: in.txt and log.txt would then be opened as descriptors 0 and 1.
+        close(STDIN_FILENO);
+        close(STDOUT_FILENO);
+      } else if (std::string(launch.consolePath) == "|") {
+        if (pipe(pipeEnds) != 0 || dup2(pipeEnds[1], STDOUT_FILENO) < 0)
+          _exit(124);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+      } else if (!freopen(launch.consolePath, "w", stdout)) {
         _exit(121);
-      if (!freopen(terminalName != nullptr ? terminalName : "stderr.txt", "w", stderr))
+      }
+      if (!freopen(launch.terminalName != nullptr ? launch.terminalName : "stderr.txt", "w",
+                   stderr))
         _exit(122);
-      execl(SORTBENCH_BINARY, "sortbench", static_cast<char*>(nullptr));
+      execv(SORTBENCH_BINARY, argv.data());
       _exit(123);
     }
     return pid;
+  }
+
+  // Starts the program in dir_, optionally under an address-space limit (bytes).
+  // With terminalName, standard error goes to that terminal device.
+  pid_t Start(rlim_t addressSpace = 0, const char* terminalName = nullptr) {
+    return Start(Launch{.addressSpace = addressSpace, .terminalName = terminalName});
   }
 
   int Wait(pid_t pid) {
@@ -78,6 +120,10 @@ class ProgramTest : public ::testing::Test {
     return Wait(Start(addressSpace));
   }
 
+  int Run(const Launch& launch) {
+    return Wait(Start(launch));
+  }
+
   std::string Log() {
     return MaskTimes(ReadFile(dir_ / "log.txt"));
   }
@@ -87,6 +133,45 @@ class ProgramTest : public ::testing::Test {
 
   fs::path dir_;
 };
+
+// A pseudo-terminal's controlling side, or -1.
+int OpenTerminal() {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+    return -1;
+  }
+  return terminal;
+}
+
+// Appends what the program shows on the terminal to *shown until it holds text (returns -1,
+// the program still running) or, with text nullptr, until the program has ended (returns its
+// wait status).
+int WatchTerminal(int terminal, pid_t pid, const char* text, std::string* shown) {
+  char chunk[4096];
+  for (int k = 0; k < 3000; ++k) {
+    if (text != nullptr && shown->find(text) != std::string::npos) {
+      return -1;
+    }
+    pollfd ready = {terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) != 0) {
+      const ssize_t got = read(terminal, chunk, sizeof chunk);
+      if (got > 0) {
+        shown->append(chunk, static_cast<std::size_t>(got));
+        continue;
+      }
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pollfd rest = {terminal, POLLIN, 0};
+      ssize_t got = 0;
+      while (poll(&rest, 1, 0) > 0 && (got = read(terminal, chunk, sizeof chunk)) > 0) {
+        shown->append(chunk, static_cast<std::size_t>(got));
+      }
+      return status;
+    }
+  }
+  return -1;
+}
 
 const char kHeader[] = "SortingInput.dat\n";
 const char kQuicksort10[] =
@@ -205,6 +290,10 @@ TEST_F(ProgramTest, ProgressLineOnATerminalOnly) {
   const std::string console = Console();
   EXPECT_NE(shown.find("line 2: Quicksort Sorted, 10 elements"), std::string::npos) << shown;
   EXPECT_NE(shown.find("line 3: MergesortO Random, 2000 elements"), std::string::npos) << shown;
+  // 50 of the script's 54 bytes have been read when line 3 runs.
+  EXPECT_NE(shown.find("line 3: MergesortO Random, 2000 elements, 92% of in.txt read"),
+            std::string::npos)
+      << shown;
   const std::string erase = "\r\033[K";
   EXPECT_EQ(shown.substr(shown.size() - erase.size()), erase);
 
@@ -212,6 +301,107 @@ TEST_F(ProgramTest, ProgressLineOnATerminalOnly) {
   EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
   EXPECT_EQ(Log(), withProgress);
   EXPECT_EQ(Console(), console);
+}
+
+// A log that cannot be written ends the run with a message, wherever the failure shows:
+// at the first flush (before a long sort that must not start), when the buffered messages
+// reach the file at the close, or after many results once the file reaches its size limit.
+TEST_F(ProgramTest, LogThatCannotBeWrittenEndsTheRun) {
+  struct Case {
+    const char* what;
+    rlim_t fileSize;  // 0: log.txt is /dev/full
+    std::string script;
+  };
+  std::string manyResults;
+  for (int k = 0; k < 200; ++k) {
+    manyResults += "10;sor;npr;qui\n";
+  }
+  const std::string longSort = "40000000;sor;npr;hea\n3;inv;pri;mero\n";
+  const Case cases[] = {
+      {"before a long sort", 0, kHeader + longSort},
+      {"at the close", 0, std::string(kHeader) + "bad\nbad\n"},
+      {"after many results", 6000, kHeader + manyResults + longSort},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "log.txt");
+    if (c.fileSize == 0) {
+      fs::create_symlink("/dev/full", dir_ / "log.txt");
+    }
+    WriteFile(dir_ / "in.txt", c.script);
+    const int terminal = OpenTerminal();
+    ASSERT_GE(terminal, 0);
+    const pid_t pid = Start(Launch{.fileSize = c.fileSize, .terminalName = ptsname(terminal)});
+    std::string shown;
+    const int status = WatchTerminal(terminal, pid, nullptr, &shown);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": " << status;
+    EXPECT_EQ(Console(), "File can't be written\n") << c.what;
+    // The status line is drawn for every sort that starts.
+    EXPECT_EQ(shown.find("Heapsort"), std::string::npos) << c.what << ": " << shown;
+    if (c.fileSize != 0) {
+      const std::string log = ReadFile(dir_ / "log.txt");
+      EXPECT_EQ(log.size(), c.fileSize) << c.what;
+      EXPECT_EQ(log.rfind(std::string("log.txt\n") + "Quicksort;", 0), 0u) << c.what;
+    }
+  }
+}
+
+// Asking for help or the version must not run in.txt nor replace an earlier log; other
+// arguments are ignored.
+TEST_F(ProgramTest, HelpAndVersionLeaveTheLogAlone) {
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "10;sor;npr;qui\n");
+  const std::pair<std::vector<const char*>, const char*> cases[] = {
+      {{"--help"}, "Usage: sortbench"},
+      {{"-h"}, "Usage: sortbench"},
+      {{"--version"}, "sortbench 1."},
+      {{"extra", "--version"}, "sortbench 1."},
+  };
+  for (const auto& [arguments, start] : cases) {
+    WriteFile(dir_ / "log.txt", "an earlier log\n");
+    EXPECT_EQ(Run(Launch{.arguments = arguments}), 0) << arguments[0];
+    EXPECT_EQ(Console().rfind(start, 0), 0u) << Console();
+    EXPECT_EQ(ReadFile(dir_ / "log.txt"), "an earlier log\n") << arguments[0];
+  }
+  EXPECT_EQ(Run(Launch{.arguments = {"--quiet", "in.txt"}}), 0);
+  EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10);
+}
+
+// Interrupted during a sort, the program erases its status line and ends by the same signal;
+// the log keeps the lines before the running experiment.
+TEST_F(ProgramTest, InterruptOnATerminalErasesTheStatusLine) {
+  WriteFile(dir_ / "in.txt",
+            std::string(kHeader) + "10;sor;npr;qui\n40000000;sor;npr;hea\n10;sor;npr;qui\n");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const int terminal = OpenTerminal();
+    ASSERT_GE(terminal, 0);
+    const pid_t pid = Start(0, ptsname(terminal));
+    std::string shown;
+    ASSERT_EQ(WatchTerminal(terminal, pid, "line 3: Heapsort Sorted", &shown), -1) << shown;
+    kill(pid, signal);
+    shown.clear();
+    const int status = WatchTerminal(terminal, pid, nullptr, &shown);
+    close(terminal);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
+    const std::string erase = "\r\033[K";
+    EXPECT_GE(shown.size(), erase.size());
+    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), erase.size())), erase) << signal;
+    EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10) << signal;
+  }
+}
+
+// The echo is lost when standard output fails, but the run, its log and its status are not.
+TEST_F(ProgramTest, StandardOutputFailuresLeaveTheRunAlone) {
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "3;inv;pri;mero\n10;sor;npr;qui\n");
+  const std::string expected =
+      std::string("log.txt\n") +
+      "MergesortO;   Inverted;     ;          3 elements; Assignments:          6; Comparisons: "
+      "         2; Elapsed time: T;\n" +
+      kQuicksort10;
+  for (const char* console : {"/dev/full", static_cast<const char*>(nullptr), "|"}) {
+    const std::string what = console != nullptr ? console : "closed";
+    EXPECT_EQ(Run(Launch{.consolePath = console}), 0) << what;
+    EXPECT_EQ(Log(), expected) << what;
+  }
 }
 
 #ifndef SORTBENCH_SANITIZED
@@ -233,7 +423,8 @@ TEST_F(ProgramTest, SortStorageTooLargeForMemoryEndsTheRun) {
               std::string(kHeader) + "10;sor;npr;qui\n80000000;sor;npr;" + method + "\n");
     EXPECT_EQ(Run(kLimit), 1) << method;
     EXPECT_EQ(Console(), "Not enough memory to sort\n") << method;
-    EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10) << method;
+    EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10 + "Not enough memory to sort\n")
+        << method;
   }
 }
 #endif
