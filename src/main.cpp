@@ -68,7 +68,7 @@ enum Rejection {
 };
 
 // The log line of each rejection, formatted with the line number and the quoted field (the
-// formats without "%s" ignore it). Readers of old logs match these texts, so they stay as
+// formats without "%s" ignore it). Tools that read logs match these texts, so they stay as
 // they are, down to the blank missing after kNoPrintFlag's "No value".
 constexpr const char* kRejectionFormats[] = {
     "Line Invalid: %d; error: \"No value\"; Expected size of array in first argument!\n",
@@ -405,9 +405,6 @@ namespace {
 #ifndef SORTBENCH_VERSION
 #define SORTBENCH_VERSION "unknown"
 #endif
-#ifndef SORTBENCH_DOCDIR
-#define SORTBENCH_DOCDIR "/usr/local/share/doc/sortbench"
-#endif
 
 constexpr char kUsage[] =
     "Usage: sortbench [--help | --version]\n"
@@ -422,8 +419,8 @@ constexpr char kUsage[] =
     "Other arguments are ignored. Exit status: 0 when the whole script ran, 1 when a file,\n"
     "the header or storage fails, 4 when a sort left its array unsorted.\n"
     "\n"
-    "Full description: README.md at the top of the source tree, installed as\n" SORTBENCH_DOCDIR
-    "/README.md\n";
+    "Full description: README.md at the top of the source tree; cmake --install puts a copy\n"
+    "in PREFIX/share/doc/sortbench.\n";
 
 // Answers --help, -h and --version. Every other argument is ignored, so that callers that
 // pass some keep working. Returns false when there was nothing to answer.
