@@ -143,34 +143,36 @@ int OpenTerminal() {
   return terminal;
 }
 
-// Appends what the program shows on the terminal to *shown until it holds text (returns -1,
-// the program still running) or, with text nullptr, until the program has ended (returns its
-// wait status).
-int WatchTerminal(int terminal, pid_t pid, const char* text, std::string* shown) {
+// Appends what the program shows on the terminal to *shown until it holds text or, with text
+// nullptr, until the program has ended; its wait status then goes to *status. False when that
+// did not happen within two minutes, or the program ended before showing text.
+bool WatchTerminal(int terminal, pid_t pid, const char* text, std::string* shown, int* status) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   char chunk[4096];
-  for (int k = 0; k < 3000; ++k) {
+  while (std::chrono::steady_clock::now() < deadline) {
     if (text != nullptr && shown->find(text) != std::string::npos) {
-      return -1;
+      return true;
     }
     pollfd ready = {terminal, POLLIN, 0};
-    if (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) != 0) {
+    if (poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN) != 0) {
       const ssize_t got = read(terminal, chunk, sizeof chunk);
       if (got > 0) {
         shown->append(chunk, static_cast<std::size_t>(got));
         continue;
       }
     }
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+    if (waitpid(pid, status, WNOHANG) == pid) {
       pollfd rest = {terminal, POLLIN, 0};
       ssize_t got = 0;
       while (poll(&rest, 1, 0) > 0 && (got = read(terminal, chunk, sizeof chunk)) > 0) {
         shown->append(chunk, static_cast<std::size_t>(got));
       }
-      return status;
+      return text == nullptr;
     }
+    // Once the program has closed the terminal, poll reports a hang-up at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return -1;
+  return false;
 }
 
 const char kHeader[] = "SortingInput.dat\n";
@@ -332,7 +334,8 @@ TEST_F(ProgramTest, LogThatCannotBeWrittenEndsTheRun) {
     ASSERT_GE(terminal, 0);
     const pid_t pid = Start(Launch{.fileSize = c.fileSize, .terminalName = ptsname(terminal)});
     std::string shown;
-    const int status = WatchTerminal(terminal, pid, nullptr, &shown);
+    int status = 0;
+    ASSERT_TRUE(WatchTerminal(terminal, pid, nullptr, &shown, &status)) << c.what;
     close(terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": " << status;
     EXPECT_EQ(Console(), "File can't be written\n") << c.what;
@@ -376,10 +379,11 @@ TEST_F(ProgramTest, InterruptOnATerminalErasesTheStatusLine) {
     ASSERT_GE(terminal, 0);
     const pid_t pid = Start(0, ptsname(terminal));
     std::string shown;
-    ASSERT_EQ(WatchTerminal(terminal, pid, "line 3: Heapsort Sorted", &shown), -1) << shown;
+    int status = 0;
+    ASSERT_TRUE(WatchTerminal(terminal, pid, "line 3: Heapsort Sorted", &shown, &status)) << shown;
     kill(pid, signal);
     shown.clear();
-    const int status = WatchTerminal(terminal, pid, nullptr, &shown);
+    ASSERT_TRUE(WatchTerminal(terminal, pid, nullptr, &shown, &status)) << signal;
     close(terminal);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
     const std::string erase = "\r\033[K";
