@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,7 +88,7 @@ class ProgramTest : public ::testing::Test {
         // Standard input too: in.txt and log.txt would then be opened as descriptors 0 and 1.
         close(STDIN_FILENO);
         close(STDOUT_FILENO);
-      } else if (std::string(launch.consolePath) == "|") {
+      } else if (std::strcmp(launch.consolePath, "|") == 0) {
         if (pipe(pipeEnds) != 0 || dup2(pipeEnds[1], STDOUT_FILENO) < 0)
           _exit(124);
         close(pipeEnds[0]);
