@@ -6,7 +6,7 @@ from dataclasses import dataclass, field
 from scipy import stats as sps
 
 from . import labels
-from .stats import _median
+from .stats import median
 
 DEFAULT_THRESHOLD = 0.05
 DEFAULT_ALPHA = 0.05
@@ -101,8 +101,8 @@ def compare(old_log, new_log, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA):
             a = [getattr(r, measure) for r in old[key]]
             b = [getattr(r, measure) for r in new[key]]
             exact = measure != "seconds" and arr in labels.EXACT_ARRANGEMENTS
-            row = Row(method, arr, size, measure, _median(a), _median(b), len(a), len(b),
-                      _ratio(_median(a), _median(b)), exact)
+            row = Row(method, arr, size, measure, median(a), median(b), len(a), len(b),
+                      _ratio(median(a), median(b)), exact)
             if exact:
                 # Counts here depend on the size alone: one differing value is a change.
                 row.changed = sorted(set(a)) != sorted(set(b))

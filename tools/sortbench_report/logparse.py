@@ -2,6 +2,7 @@
 
 import re
 from dataclasses import dataclass
+from typing import NamedTuple
 
 from . import labels
 from .errors import Fail, os_message
@@ -18,8 +19,7 @@ RESULT_RE = re.compile(
     r"Elapsed time:\s*(?P<t>\d+(?:\.\d*)?(?:[eE][-+]?\d+)?);\s*$")
 
 
-@dataclass(frozen=True)
-class Result:
+class Result(NamedTuple):  # a tuple: logs hold 10^5 of them and more
     method: str
     arrangement: str
     size: int
@@ -52,9 +52,8 @@ def parse_text(text, path="log.txt"):
         if m is None:
             skipped += 1
             continue
-        t = m.group("t")
-        results.append(Result(m.group("method"), m.group("arr"), int(m.group("n")),
-                              int(m.group("a")), int(m.group("c")), float(t), t))
+        method, arr, n, a, c, t = m.groups()
+        results.append(Result(method, arr, int(n), int(a), int(c), float(t), t))
     return Log(path, results, skipped)
 
 

@@ -17,16 +17,11 @@ FIG_WIDTH_IN = 15
 FIG_ROW_HEIGHT_IN = 4
 FIG_DPI = 100
 
-# Each base method and its second form share a colour so the pair reads as one family;
-# the second form is dashed with square markers.
-STYLE = {
-    "Quicksort": ("tab:blue", "-", "o"),
-    "QuicksortO": ("tab:blue", "--", "s"),
-    "Heapsort": ("tab:red", "-", "o"),
-    "HeapsortO": ("tab:red", "--", "s"),
-    "Mergesort": ("tab:green", "-", "o"),
-    "MergesortO": ("tab:green", "--", "s"),
-}
+# Each base method and its second form (listed next to each other) share a colour so the pair
+# reads as one family; the second form is dashed with square markers.
+FAMILY_COLOURS = ("tab:blue", "tab:red", "tab:green")
+STYLE = {m: (FAMILY_COLOURS[i // 2], "--" if i % 2 else "-", "s" if i % 2 else "o")
+         for i, m in enumerate(labels.METHODS)}
 
 # Where a value of 0 is drawn: log axes cannot hold it, and dropping it would hide that the
 # clock did not see the sort at all. Half the log's resolution for times, 1/2 for counts.

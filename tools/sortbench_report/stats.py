@@ -60,7 +60,7 @@ def per_nlogn(value, n):
     return value / (n * math.log2(n)) if n >= 2 else None
 
 
-def _median(values):
+def median(values):
     s = sorted(values)
     k = len(s)
     mid = k // 2
@@ -80,7 +80,7 @@ def summarise(results):
             samples = {m: [getattr(r, m) for r in rs] for m in labels.MEASURES}
             g.rows.append(SizeStats(
                 size=size, reps=len(rs),
-                median={m: _median(v) for m, v in samples.items()},
+                median={m: median(v) for m, v in samples.items()},
                 minimum={m: min(v) for m, v in samples.items()},
                 maximum={m: max(v) for m, v in samples.items()},
                 samples=samples))
