@@ -9,8 +9,8 @@ from sortbench_report import compare
 JITTER = (1.00, 1.02, 0.99, 1.01, 0.98)
 
 
-def lines(method, arr, n, seconds, reps=5, a=100, c=200, scale=1.0):
-    return [result(method, arr, n, a, c, seconds * scale * JITTER[i % len(JITTER)])
+def lines(method, arr, n, seconds, reps=5, a=100, c=200, scale=1.0, jitter=JITTER):
+    return [result(method, arr, n, a, c, seconds * scale * jitter[i % len(jitter)])
             for i in range(reps)]
 
 
@@ -38,6 +38,10 @@ class VerdictTest(unittest.TestCase):
          ("same", False, None, "needs >= 3 repeats")),
         ("3 repeats cannot reach p < 0.05", lines("Heapsort", "Random", 1000, 0.010, reps=3),
          lines("Heapsort", "Random", 1000, 0.010, reps=3, scale=2), "seconds",
+         ("same", False, None, "too few repeats for p < 0.05")),
+        ("3 tied repeats cannot either", lines("Heapsort", "Random", 1000, 0.010, reps=3,
+                                               jitter=(1,)),
+         lines("Heapsort", "Random", 1000, 0.010, reps=3, scale=2, jitter=(1,)), "seconds",
          ("same", False, None, "too few repeats for p < 0.05")),
         ("one count changed on sorted input", lines("Quicksort", "Sorted", 10, 0.01, c=67),
          lines("Quicksort", "Sorted", 10, 0.01, c=68), "comparisons",

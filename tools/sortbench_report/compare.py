@@ -11,6 +11,7 @@ from .stats import median
 DEFAULT_THRESHOLD = 0.05
 DEFAULT_ALPHA = 0.05
 MIN_REPEATS = 3
+EXACT_UP_TO = 20  # repeats on both sides together
 
 
 @dataclass
@@ -71,7 +72,12 @@ def _test(row, old, new, alpha, threshold):
     if len(set(old)) == 1 and set(old) == set(new):
         row.p_value = 1.0
     else:
-        row.p_value = float(sps.mannwhitneyu(old, new, alternative="two-sided").pvalue)
+        # The normal approximation, scipy's choice once values tie, is too generous for few
+        # repeats (3 tied against 3 others gives 0.047, the exact answer is 0.1); times at
+        # the clock's resolution and counts of one second's random array tie often.
+        method = "exact" if len(old) + len(new) <= EXACT_UP_TO else "asymptotic"
+        row.p_value = float(sps.mannwhitneyu(old, new, alternative="two-sided",
+                                             method=method).pvalue)
     row.significant = row.p_value < alpha
     if row.significant and abs(row.ratio - 1) > threshold:
         row.change = "slower" if row.ratio > 1 else "faster"

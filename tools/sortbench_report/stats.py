@@ -21,7 +21,7 @@ MODELS = (
 MODEL_NAMES = tuple(name for name, _ in MODELS)
 
 
-@dataclass
+@dataclass(slots=True)
 class SizeStats:
     size: int
     reps: int
@@ -61,31 +61,40 @@ def per_nlogn(value, n):
 
 
 def median(values):
-    s = sorted(values)
-    k = len(s)
-    mid = k // 2
-    return s[mid] if k % 2 else (s[mid - 1] + s[mid]) / 2
+    return _sorted_median(sorted(values))
 
 
 def summarise(results):
     """Groups of results by method and arrangement, in report order."""
     buckets = {}
     for r in results:
-        buckets.setdefault((r.arrangement, r.method), {}).setdefault(r.size, []).append(r)
+        buckets.setdefault((r.arrangement, r.method), {}).setdefault(r.size, []).append(
+            (r.assignments, r.comparisons, r.seconds))
     groups = []
     for (arr, method) in sorted(buckets, key=lambda k: (labels.arrangement_order(k[0]),
                                                          labels.method_order(k[1]))):
         g = Group(method, arr)
-        for size, rs in sorted(buckets[(arr, method)].items()):
-            samples = {m: [getattr(r, m) for r in rs] for m in labels.MEASURES}
+        for size, values in sorted(buckets[(arr, method)].items()):
+            if len(values) == 1:
+                # Logs with one line per size are common and can be long: one shared dict.
+                only = dict(zip(labels.MEASURES, values[0]))
+                g.rows.append(SizeStats(size, 1, only, only, only,
+                                        {m: [v] for m, v in only.items()}))
+                continue
+            columns = [sorted(c) for c in zip(*values)]
             g.rows.append(SizeStats(
-                size=size, reps=len(rs),
-                median={m: median(v) for m, v in samples.items()},
-                minimum={m: min(v) for m, v in samples.items()},
-                maximum={m: max(v) for m, v in samples.items()},
-                samples=samples))
+                size=size, reps=len(values),
+                median={m: _sorted_median(c) for m, c in zip(labels.MEASURES, columns)},
+                minimum={m: c[0] for m, c in zip(labels.MEASURES, columns)},
+                maximum={m: c[-1] for m, c in zip(labels.MEASURES, columns)},
+                samples={m: [v[i] for v in values] for i, m in enumerate(labels.MEASURES)}))
         groups.append(g)
     return groups
+
+
+def _sorted_median(s):
+    mid = len(s) // 2
+    return s[mid] if len(s) % 2 else (s[mid - 1] + s[mid]) / 2
 
 
 @dataclass

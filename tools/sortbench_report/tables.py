@@ -9,7 +9,7 @@ def plural(k, word):
 
 
 def fmt_count(x):
-    if float(x).is_integer():
+    if isinstance(x, int) or float(x).is_integer():
         return str(int(x))
     return "%.1f" % x
 
