@@ -30,6 +30,7 @@ class Row:
     significant: bool = False
     change: str = "same"     # "slower", "faster" or "same"
     changed: bool = None     # exact counts only: the values differ
+    values: tuple = None     # exact counts only: the distinct values, old and new
     note: str = None
 
 
@@ -111,7 +112,8 @@ def compare(old_log, new_log, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA):
                       _ratio(median(a), median(b)), exact)
             if exact:
                 # Counts here depend on the size alone: one differing value is a change.
-                row.changed = sorted(set(a)) != sorted(set(b))
+                row.values = (sorted(set(a)), sorted(set(b)))
+                row.changed = row.values[0] != row.values[1]
                 row.significant = row.changed
                 if row.changed:
                     row.change = ("slower" if row.new > row.old else

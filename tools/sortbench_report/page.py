@@ -70,7 +70,7 @@ def compare_context(cmp, new_run, floor):
                     "threshold": cmp.threshold, "alpha": cmp.alpha,
                     "exact": labels.EXACT_ARRANGEMENTS, "only_old": cmp.only_old,
                     "only_new": cmp.only_new, "summary": cmp.summary(),
-                    "verdict": tables.verdict}}
+                    "verdict": tables.verdict, "count_change": tables.count_change}}
 
 
 def render(context):

@@ -135,11 +135,15 @@ COMPARE_HEADER = ["method", "size", "reps", "time old", "time new", "ratio", "p"
                   "assignments", "comparisons"]
 
 
+def count_change(row):
+    """An exact count that changed, as "old -> new" (all distinct values if repeats differ)."""
+    old, new = ("/".join(fmt_count(v) for v in vs) for vs in row.values)
+    return "%s -> %s" % (old, new)
+
+
 def _count_cell(row):
     if row.exact:
-        if not row.changed:
-            return "="
-        return "CHANGED %s -> %s" % (fmt_count(row.old), fmt_count(row.new))
+        return "CHANGED " + count_change(row) if row.changed else "="
     return "%s %s" % (fmt_ratio(row.ratio), verdict(row))
 
 
