@@ -97,7 +97,9 @@ class PageTest(TempDirCase):
         browser = find_chromium()
         self.assertIsNotNone(browser, "CI must have Chromium: .ci/run installs it")
         url = "file://" + os.path.join(self.pages, "report.html")
-        proc = chromium(browser, "--dump-dom", url)
+        shot = os.path.join(self.pages, "page.png")
+        proc = chromium(browser, "--window-size=1400,2000", "--screenshot=" + shot,
+                        "--dump-dom", url)
         self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
         dom = proc.stdout
         for arr in labels.ARRANGEMENTS:
@@ -108,9 +110,6 @@ class PageTest(TempDirCase):
         self.assertEqual(len(re.findall(r"<svg[ >]", dom)), len(labels.ARRANGEMENTS))
         self.assertGreater(dom.count("<path"), 100)
 
-        shot = os.path.join(self.pages, "page.png")
-        proc = chromium(browser, "--window-size=1400,2000", "--screenshot=" + shot, url)
-        self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
         kept = os.environ.get("SORTBENCH_SCREENSHOT")  # to look at it
         if kept:
             shutil.copyfile(shot, kept)
