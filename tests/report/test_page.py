@@ -1,0 +1,127 @@
+"""The HTML page: self-contained, and rendered by a real browser with everything in it."""
+
+import math
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from helpers import TempDirCase, log, result
+from sortbench_report import labels
+
+
+def fixture(arrangements=labels.ARRANGEMENTS, scale=lambda method, arr: 1.0):
+    """Every method on the arrangements at four sizes, four repeats each (three cannot
+    reach p < 0.05); each method its own constant, so the lines are apart."""
+    return log(*(result(m, a, n, (k + 1) * n, int((k + 2) * n * math.log2(n)),
+                        scale(m, a) * (1 + 0.01 * rep) * (k + 1) * 1e-9 * n * math.log2(n))
+                 for a in arrangements for k, m in enumerate(labels.METHODS)
+                 for n in (1000, 10000, 100000, 1000000) for rep in range(4)))
+
+
+def find_chromium():
+    configured = os.environ.get("SORTBENCH_CHROMIUM")
+    if configured:
+        return configured
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def chromium(browser, *args):
+    """Run headless Chromium with a fresh profile and nothing fetched in the background."""
+    with tempfile.TemporaryDirectory() as profile:
+        command = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                   "--disable-background-networking", "--disable-component-update",
+                   "--disable-sync", "--user-data-dir=" + profile, *args]
+        if os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")
+        return subprocess.run(command, capture_output=True, text=True, timeout=180)
+
+
+class PageTest(TempDirCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._pages = tempfile.TemporaryDirectory()
+        pages = cls.pages = cls._pages.name
+        with open(os.path.join(pages, "report.txt"), "w") as f:
+            f.write(fixture())
+        two = ("Sorted", "Random")
+        with open(os.path.join(pages, "old.txt"), "w") as f:
+            f.write(fixture(two))
+        with open(os.path.join(pages, "new.txt"), "w") as f:
+            # Slower everywhere except Heapsort on sorted input, which got faster.
+            f.write(fixture(two, lambda m, a: 0.5 if (m, a) == ("Heapsort", "Sorted") else 1.5))
+        case = cls()
+        case.dir = pages
+        cls.report = case.run_main("report.txt", "--html", "report.html")
+        cls.compare = case.run_main("--compare", "old.txt", "new.txt", "--html",
+                                    "compare.html")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._pages.cleanup()
+
+    def page(self, name):
+        with open(os.path.join(self.pages, name), encoding="utf-8") as f:
+            return f.read()
+
+    def test_pages_are_self_contained(self):
+        self.assertEqual(self.report[0], 0, self.report[2])
+        self.assertEqual(self.compare[0], 0, self.compare[2])
+        for name in ("report.html", "compare.html"):
+            with self.subTest(name):
+                html = self.page(name)
+                # Nothing to fetch: no scripts, style sheets, images or frames, and only
+                # references within the page (#...).
+                external = re.search(r"<script|<link|<img|<iframe|@import|url\((?!#)|"
+                                     r"""(?:src|href)\s*=\s*["'](?!#)""", html)
+                self.assertIsNone(external, external and html[external.start():][:200])
+
+    def test_comparison_marks_slower_and_faster(self):
+        html = self.page("compare.html")
+        rows = re.findall(r'<tr class="(slower|faster|)">\s*<td>([^<]*)</td><td>([^<]*)</td>',
+                          html)
+        marks = {(arr, method): cls for cls, arr, method in rows}
+        self.assertEqual(marks[("Random", "Quicksort")], "slower")
+        self.assertEqual(marks[("Sorted", "Heapsort")], "faster")
+        self.assertIn("<dd>44 slower, 4 faster in time;", html)
+
+    @unittest.skipUnless(find_chromium() or os.environ.get("CI"),
+                         "no Chromium found (set SORTBENCH_CHROMIUM or put chromium on PATH)")
+    def test_browser_renders_everything(self):
+        browser = find_chromium()
+        self.assertIsNotNone(browser, "CI must have Chromium: .ci/run installs it")
+        url = "file://" + os.path.join(self.pages, "report.html")
+        shot = os.path.join(self.pages, "page.png")
+        proc = chromium(browser, "--window-size=1400,2000", "--screenshot=" + shot,
+                        "--dump-dom", url)
+        self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+        dom = proc.stdout
+        for arr in labels.ARRANGEMENTS:
+            self.assertIn("<h2>%s</h2>" % arr, dom)
+        for method in labels.METHODS:
+            self.assertIn("<td>%s</td>" % method, dom)
+        # One figure per arrangement, parsed as SVG (drawn paths), not left as text.
+        self.assertEqual(len(re.findall(r"<svg[ >]", dom)), len(labels.ARRANGEMENTS))
+        self.assertGreater(dom.count("<path"), 100)
+
+        kept = os.environ.get("SORTBENCH_SCREENSHOT")  # to look at it
+        if kept:
+            shutil.copyfile(shot, kept)
+        from matplotlib import image
+        pixels = image.imread(shot)
+        self.assertEqual(pixels.shape[:2], (2000, 1400))
+        # Plotted lines in the methods' colours, not a blank or grey page.
+        rgb = pixels[..., :3]
+        coloured = (rgb.max(axis=-1) - rgb.min(axis=-1)) > 0.4
+        self.assertGreater(coloured.sum(), 2000)
+        self.assertLess((pixels[..., :3] > 0.95).all(axis=-1).mean(), 0.97)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,139 @@
+"""Medians, the lower bound and the growth fits, on data whose answer is known."""
+
+import math
+import unittest
+
+import numpy as np
+
+from helpers import parse, result
+from sortbench_report import stats
+
+SIZES = [10 ** k for k in range(2, 7)]
+
+
+def nlogn(n):
+    return n * math.log2(n)
+
+
+def nlogn_slope(sizes):
+    x = np.log(sizes)
+    return float(np.polyfit(x, np.log([nlogn(n) for n in sizes]), 1)[0])
+
+
+class ExactFitTest(unittest.TestCase):
+    # (model, f, c): y = c*f(n) exactly must give back the model, c and the model's slope.
+    CASES = [
+        ("n log2 n", nlogn, 2.0),
+        ("n", lambda n: n, 5.0),
+        ("n^2", lambda n: n * n, 3.0),
+        ("n log2 n", nlogn, 4.2e-9),
+    ]
+
+    def test_exact_data(self):
+        for model, f, c in self.CASES:
+            with self.subTest(model=model, c=c):
+                fit = stats.fit_points(SIZES, [c * f(n) for n in SIZES])
+                self.assertEqual(fit.model, model)
+                self.assertAlmostEqual(fit.c / c, 1, places=9)
+                self.assertAlmostEqual(fit.c_low / c, 1, places=6)
+                self.assertAlmostEqual(fit.c_high / c, 1, places=6)
+                self.assertLess(fit.error, 1e-9)
+                self.assertEqual(fit.sizes_used, len(SIZES))
+                slope = {"n": 1.0, "n^2": 2.0, "n log2 n": nlogn_slope(SIZES)}[model]
+                self.assertAlmostEqual(fit.exponent, slope, places=9)
+
+
+class NoisyFitTest(unittest.TestCase):
+    def noisy(self, f, c, sigma, seed, sizes):
+        rng = np.random.default_rng(seed)
+        return [c * f(n) * math.exp(rng.normal(0, sigma)) for n in sizes]
+
+    def test_noise_keeps_model_and_covers_c(self):
+        sizes = [int(10 ** (k / 2)) for k in range(6, 15)]
+        cases = [("n log2 n", nlogn, 5e-9), ("n", lambda n: n, 7.0),
+                 ("n^2", lambda n: float(n) * n, 0.5)]
+        for model, f, c in cases:
+            for seed in range(5):
+                with self.subTest(model=model, seed=seed):
+                    fit = stats.fit_points(sizes, self.noisy(f, c, 0.05, seed, sizes))
+                    self.assertEqual(fit.model, model)
+                    self.assertLess(fit.c_low, fit.c)
+                    self.assertLess(fit.c, fit.c_high)
+                    self.assertLess(fit.c_high / fit.c_low, 1.2)
+                    self.assertLess(abs(math.log(fit.c / c)), 0.1)
+                    self.assertLess(fit.error, 0.1)
+
+    def test_overhead_per_element_does_not_turn_n_log_n_into_n(self):
+        # c*n log2 n + d*n with a large d has a slope between those of n and n log2 n.
+        sizes = [10 ** 4, 10 ** 5, 10 ** 6]
+        values = [1e-9 * nlogn(n) + 3e-8 * n for n in sizes]
+        fit = stats.fit_points(sizes, values)
+        self.assertGreater(fit.exponent, 1.01)
+        self.assertLess(fit.exponent, nlogn_slope(sizes))
+        self.assertEqual(fit.model, "n log2 n")
+        self.assertEqual(stats.fit_points(sizes, [4.0 * n + 1 for n in sizes]).model, "n")
+
+
+class FloorAndTooFewTest(unittest.TestCase):
+    def test_sizes_below_the_floor_are_left_out_and_counted(self):
+        # The small sizes sit at the clock's resolution; with them the fit would be wrong.
+        values = [0.000001, 0.000002, 2e-9 * nlogn(10 ** 4), 2e-9 * nlogn(10 ** 5),
+                  2e-9 * nlogn(10 ** 6)]
+        fit = stats.fit_points(SIZES, values, floor=1e-4)
+        self.assertEqual((fit.below_floor, fit.sizes_used), (2, 3))
+        self.assertEqual(fit.model, "n log2 n")
+        self.assertAlmostEqual(fit.c / 2e-9, 1, places=6)
+
+    def test_no_fit(self):
+        cases = [
+            ("two sizes", [100, 1000], [5, 50], None, "too few sizes", 0, 0),
+            ("floor leaves two", SIZES, [0, 1e-5, 9.9e-5, 1e-3, 1e-2], 1e-4,
+             "too few sizes", 3, 0),
+            ("0 at every size", SIZES, [0] * 5, 1e-4, "0 at every size", 5, 0),
+            ("n = 1 and zeros are unusable", [1, 2, 4, 8], [0, 0, 8, 24], None,
+             "too few sizes", 0, 2),
+        ]
+        for name, sizes, values, floor, reason, below, unusable in cases:
+            with self.subTest(name):
+                fit = stats.fit_points(sizes, values, floor)
+                self.assertIsNone(fit.model)
+                self.assertEqual(fit.reason, reason)
+                self.assertEqual((fit.below_floor, fit.unusable), (below, unusable))
+
+
+class SummaryTest(unittest.TestCase):
+    def test_medians_spread_and_order(self):
+        log = parse(
+            result("Mergesort", "Inverted", 8, 40, 15, 0.0),
+            result("QuicksortO", "Almost Sorted", 16, 48, 96, 0.128),
+            result("QuicksortO", "Almost Sorted", 16, 32, 100, 0.032),
+            result("QuicksortO", "Almost Sorted", 16, 20, 90, 0.064),
+            result("QuicksortO", "Almost Sorted", 4, 1, 2, 0.000002),
+            result("QuicksortO", "Almost Sorted", 4, 2, 4, 0.000001),
+            result("Heapsort", "Almost Sorted", 4, 5, 6, 0.0),
+        )
+        groups = stats.summarise(log.results)
+        self.assertEqual([(g.arrangement, g.method) for g in groups],
+                         [("Almost Sorted", "QuicksortO"), ("Almost Sorted", "Heapsort"),
+                          ("Inverted", "Mergesort")])
+        q = groups[0]
+        self.assertEqual(q.sizes, [4, 16])
+        self.assertEqual([r.reps for r in q.rows], [2, 3])
+        self.assertEqual(q.column("median", "assignments"), [1.5, 32])
+        self.assertEqual(q.column("median", "seconds"), [0.0000015, 0.064])
+        self.assertEqual(q.column("minimum", "seconds"), [0.000001, 0.032])
+        self.assertEqual(q.column("maximum", "comparisons"), [4, 100])
+
+    def test_comparisons_against_log2_factorial(self):
+        self.assertIsNone(stats.per_bound(0, 1))
+        self.assertAlmostEqual(stats.per_bound(1, 2), 1.0)     # log2 2! = 1
+        self.assertAlmostEqual(stats.per_bound(3, 3), 3 / math.log2(6))
+        self.assertAlmostEqual(stats.log2_factorial(10), math.log2(3628800))
+        # Large n through lgamma, not a product: Stirling's n log2 n - n log2 e.
+        n = 10 ** 9
+        self.assertAlmostEqual(stats.log2_factorial(n) / (n * math.log2(n / math.e)), 1,
+                               places=6)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,74 @@
+"""CSV of the result lines and JSON of everything the tables show."""
+
+import csv
+import json
+import math
+from dataclasses import asdict
+
+from . import labels
+from .errors import Fail, os_message
+from .stats import per_bound
+
+
+def write_csv(path, log):
+    try:
+        with open(path, "w", newline="", encoding="utf-8") as f:
+            w = csv.writer(f)
+            w.writerow(["method", "arrangement", "size", "assignments", "comparisons",
+                        "seconds"])
+            for r in log.results:
+                w.writerow([r.method, r.arrangement, r.size, r.assignments, r.comparisons,
+                            r.seconds_text])
+    except OSError as e:
+        raise Fail("cannot write %s: %s" % (path, os_message(e)), 2)
+
+
+def _finite(x):
+    # JSON has no infinity; a ratio against an old value of 0 becomes null.
+    return None if isinstance(x, float) and not math.isfinite(x) else x
+
+
+def group_json(g):
+    out = {"method": g.method, "arrangement": g.arrangement, "sizes": g.sizes,
+           "repeats": [r.reps for r in g.rows]}
+    for m in labels.MEASURES:
+        out[m] = {"median": g.column("median", m), "min": g.column("minimum", m),
+                  "max": g.column("maximum", m)}
+    out["comparisons_per_log2_factorial"] = [per_bound(r.median["comparisons"], r.size)
+                                             for r in g.rows]
+    return out
+
+
+def fit_json(f):
+    d = asdict(f)
+    d["interval"] = [f.c_low, f.c_high] if f.model else None
+    return d
+
+
+def run_json(log, groups, fits, floor):
+    return {"log": log.path, "result_lines": len(log.results), "skipped_lines": log.skipped,
+            "time_floor": floor, "groups": [group_json(g) for g in groups],
+            "fits": [fit_json(f) for f in fits]}
+
+
+def compare_json(cmp, old_run, new_run):
+    rows = []
+    for r in cmp.rows:
+        d = asdict(r)
+        d["ratio"] = _finite(r.ratio)
+        rows.append(d)
+
+    def keys(ks):
+        return [{"arrangement": a, "method": m, "size": n} for a, m, n in ks]
+    return {"old": old_run, "new": new_run, "threshold": cmp.threshold, "alpha": cmp.alpha,
+            "rows": rows, "only_old": keys(cmp.only_old), "only_new": keys(cmp.only_new),
+            "summary": cmp.summary(), "regression": bool(cmp.regressions())}
+
+
+def write_json(path, data):
+    try:
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(data, f, indent=1, allow_nan=False)
+            f.write("\n")
+    except OSError as e:
+        raise Fail("cannot write %s: %s" % (path, os_message(e)), 2)

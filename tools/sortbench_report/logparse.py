@@ -1,0 +1,66 @@
+"""Reading a sortbench log: result lines become Result records, everything else is counted."""
+
+import re
+from dataclasses import dataclass
+from typing import NamedTuple
+
+from . import labels
+from .errors import Fail, os_message
+
+# The log writes "%-13s %-14s; %10lld elements; ..." with labels that end in ';', so padding
+# may be absent ("Almost Sorted;;") and wide counts just push the line out. The trailing ';'
+# is required so a line cut short by a killed run is not mistaken for a complete result.
+RESULT_RE = re.compile(
+    r"^\s*(?P<method>" + "|".join(labels.METHODS) + r");\s*"
+    r"(?P<arr>" + "|".join(labels.ARRANGEMENTS) + r");\s*;\s*"
+    r"(?P<n>\d+) elements;\s*"
+    r"Assignments:\s*(?P<a>\d+);\s*"
+    r"Comparisons:\s*(?P<c>\d+);\s*"
+    r"Elapsed time:\s*(?P<t>\d+(?:\.\d*)?(?:[eE][-+]?\d+)?);\s*$")
+
+
+class Result(NamedTuple):  # a tuple: logs hold 10^5 of them and more
+    method: str
+    arrangement: str
+    size: int
+    assignments: int
+    comparisons: int
+    seconds: float
+    seconds_text: str  # as written, so the CSV keeps the log's digits
+
+
+@dataclass
+class Log:
+    path: str
+    results: list
+    skipped: int
+
+
+def parse_text(text, path="log.txt"):
+    results = []
+    skipped = 0
+    match = RESULT_RE.match
+    # Split on '\n' only: str.splitlines would also break on form feeds and other control
+    # bytes that can turn up in a damaged log.
+    for i, line in enumerate(text.split("\n")):
+        line = line.rstrip("\r")
+        if not line.strip():
+            continue
+        if i == 0 and line.strip() == "log.txt":
+            continue
+        m = match(line)
+        if m is None:
+            skipped += 1
+            continue
+        method, arr, n, a, c, t = m.groups()
+        results.append(Result(method, arr, int(n), int(a), int(c), float(t), t))
+    return Log(path, results, skipped)
+
+
+def read_log(path):
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        raise Fail("cannot read %s: %s" % (path, os_message(e)), 2)
+    return parse_text(data.decode("utf-8", errors="replace"), path)

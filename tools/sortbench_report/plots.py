@@ -1,0 +1,173 @@
+"""Log-log figures of counts and times against the size, with the spread of the repeats."""
+
+import io
+import math
+import os
+
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.lines import Line2D  # noqa: E402
+from matplotlib.ticker import LogFormatterSciNotation, LogLocator, NullLocator  # noqa: E402
+
+from . import labels  # noqa: E402
+from .errors import Fail, os_message  # noqa: E402
+
+FIG_WIDTH_IN = 15
+FIG_ROW_HEIGHT_IN = 4
+FIG_DPI = 100
+
+# Each base method and its second form (listed next to each other) share a colour so the pair
+# reads as one family; the second form is dashed with square markers.
+FAMILY_COLOURS = ("tab:blue", "tab:red", "tab:green")
+STYLE = {m: (FAMILY_COLOURS[i // 2], "--" if i % 2 else "-", "s" if i % 2 else "o")
+         for i, m in enumerate(labels.METHODS)}
+
+# Where a value of 0 is drawn: log axes cannot hold it, and dropping it would hide that the
+# clock did not see the sort at all. Half the log's resolution for times, 1/2 for counts.
+ZERO_LEVEL = {"seconds": labels.TIME_RESOLUTION / 2, "assignments": 0.5, "comparisons": 0.5}
+ZERO_LABEL = {"seconds": "0: below the log's 1 \u00b5s resolution",
+              "assignments": "0", "comparisons": "0"}
+
+
+def plot_format(path):
+    ext = os.path.splitext(path)[1].lower()
+    if ext not in (".png", ".svg"):
+        raise Fail("--plot %s: file name must end in .png or .svg" % path, 2)
+    return ext[1:]
+
+
+def _reference(ax, points):
+    """An n log2 n line through the middle of the panel's points, to judge slopes by eye."""
+    pts = [(n, y) for n, y in points if n >= 2 and y > 0]
+    if len(pts) < 2:
+        return False
+    ln_c = sum(math.log(y) - math.log(n * math.log2(n)) for n, y in pts) / len(pts)
+    lo, hi = min(n for n, _ in pts), max(n for n, _ in pts)
+    if lo == hi:
+        return False
+    steps = 50
+    xs = [lo * (hi / lo) ** (i / steps) for i in range(steps + 1)]
+    ax.plot(xs, [math.exp(ln_c) * x * math.log2(x) for x in xs], color="0.55",
+            linestyle=":", linewidth=1.5, zorder=1)
+    return True
+
+
+def _panel(ax, groups, arrangement, measure, floor):
+    ax.set_title("%s \u2014 %s" % (arrangement, measure))
+    ax.set_xlabel("size n")
+    all_points, zeros, handles = [], False, []
+    for g in groups:
+        if g.arrangement != arrangement:
+            continue
+        colour, dash, marker = STYLE[g.method]
+        xs, ys, lo, hi, zx = [], [], [], [], []
+        for r in g.rows:
+            med = r.median[measure]
+            if med > 0:
+                xs.append(r.size)
+                ys.append(med)
+                # A repeat at 0 pulls the band down to the zero level, not off the axis.
+                lo.append(max(r.minimum[measure], ZERO_LEVEL[measure]))
+                hi.append(r.maximum[measure])
+            else:
+                zx.append(r.size)
+        if xs:
+            ax.fill_between(xs, lo, hi, color=colour, alpha=0.15, linewidth=0)
+            ax.plot(xs, ys, color=colour, linestyle=dash, marker=marker, markersize=4)
+        if zx:
+            zeros = True
+            ax.plot(zx, [ZERO_LEVEL[measure]] * len(zx), linestyle="none", marker="v",
+                    markersize=6, markerfacecolor="none", markeredgecolor=colour)
+        all_points += list(zip(xs, ys))
+        handles.append(Line2D([], [], color=colour, linestyle=dash, marker=marker,
+                              markersize=4, label=g.method))
+    if not handles:
+        ax.text(0.5, 0.5, "no results", ha="center", va="center", transform=ax.transAxes)
+        return handles
+    ax.set_xscale("log")
+    ax.set_yscale("log")
+    if _reference(ax, all_points):
+        handles.append(Line2D([], [], color="0.55", linestyle=":", linewidth=1.5,
+                              label="n log2 n (slope reference)"))
+    handles.append(Line2D([], [], color="0.3", alpha=0.3, linewidth=6,
+                          label="min\u2013max of repeats"))
+    if zeros:
+        ax.axhline(ZERO_LEVEL[measure], color="0.7", linewidth=0.8, zorder=0)
+        handles.append(Line2D([], [], color="0.3", linestyle="none", marker="v",
+                              markerfacecolor="none", label=ZERO_LABEL[measure]))
+    if measure == "seconds" and floor:
+        ax.axhline(floor, color="0.5", linestyle="--", linewidth=0.8, zorder=0)
+        handles.append(Line2D([], [], color="0.5", linestyle="--", linewidth=0.8,
+                              label="fit floor %g s" % floor))
+    ys = [y for _, y in all_points] + [ZERO_LEVEL[measure]] * zeros
+    for axis, values in ((ax.xaxis, [g.size for g in _rows(groups, arrangement)]),
+                         (ax.yaxis, ys)):
+        _log_ticks(axis, values)
+    ax.tick_params(axis="both", which="minor", labelsize="x-small")
+    ax.grid(True, which="major", alpha=0.3)
+    return handles
+
+
+def _rows(groups, arrangement):
+    return [r for g in groups if g.arrangement == arrangement for r in g.rows]
+
+
+def _log_ticks(axis, values):
+    """Labelled decades; labelled 2s, 3s and 5s only where the axis spans too few decades
+    to show two decades. Minor ticks are costly to lay out, so wide axes get none."""
+    values = [v for v in values if v > 0]
+    span = math.log10(max(values) / min(values)) if values else 0
+    axis.set_major_locator(LogLocator(base=10, numticks=12))
+    axis.set_major_formatter(LogFormatterSciNotation(base=10))
+    if span < 1.5:
+        axis.set_minor_locator(LogLocator(base=10, subs=(2, 3, 5), numticks=12))
+        axis.set_minor_formatter(LogFormatterSciNotation(base=10, labelOnlyBase=False,
+                                                         minor_thresholds=(2, 1)))
+    else:
+        axis.set_minor_locator(NullLocator())
+
+
+def figure(groups, floor, arrangements=None):
+    if arrangements is None:
+        arrangements = [a for a in labels.ARRANGEMENTS
+                        if any(g.arrangement == a for g in groups)]
+    fig, axes = plt.subplots(len(arrangements), len(labels.MEASURES), squeeze=False,
+                             figsize=(FIG_WIDTH_IN, FIG_ROW_HEIGHT_IN * len(arrangements)),
+                             dpi=FIG_DPI)
+    for row, arr in enumerate(arrangements):
+        for col, measure in enumerate(labels.MEASURES):
+            handles = _panel(axes[row][col], groups, arr, measure, floor)
+            if handles and (col == 0 or measure == "seconds"):
+                axes[row][col].legend(handles=handles, fontsize="x-small", loc="upper left")
+    # Fixed margins in inches instead of tight_layout, which draws the figure once more
+    # just to measure it.
+    height = FIG_ROW_HEIGHT_IN * len(arrangements)
+    fig.subplots_adjust(left=0.6 / FIG_WIDTH_IN, right=1 - 0.2 / FIG_WIDTH_IN,
+                        bottom=0.55 / height, top=1 - 0.4 / height, wspace=0.17,
+                        hspace=1.0 / (FIG_ROW_HEIGHT_IN - 1.0))
+    return fig
+
+
+def write_plot(path, fmt, groups, floor):
+    fig = figure(groups, floor)
+    try:
+        # No bbox_inches="tight": the pixel size must stay exactly figsize * dpi so scripts
+        # can rely on it.
+        fig.savefig(path, format=fmt, dpi=FIG_DPI)
+    except OSError as e:
+        raise Fail("cannot write %s: %s" % (path, os_message(e)), 2)
+    finally:
+        plt.close(fig)
+
+
+def svg_text(groups, floor, arrangement):
+    """One arrangement's row of panels as an inline <svg> element."""
+    fig = figure(groups, floor, [arrangement])
+    buf = io.StringIO()
+    try:
+        fig.savefig(buf, format="svg")
+    finally:
+        plt.close(fig)
+    text = buf.getvalue()
+    return text[text.index("<svg"):]

@@ -1,0 +1,224 @@
+"""Medians and spread per experiment, and fits of each measure to c*f(n) on log scales."""
+
+import math
+from dataclasses import dataclass, field
+
+import numpy as np
+from scipy import stats as sps
+
+from . import labels
+
+DEFAULT_TIME_FLOOR = labels.DEFAULT_TIME_FLOOR
+MIN_FIT_SIZES = 3
+CONFIDENCE = 0.95
+
+# Tried in this order; on an exact tie the earlier model is kept.
+MODELS = (
+    ("n log2 n", lambda n: n * np.log2(n)),
+    ("n", lambda n: n),
+    ("n^2", lambda n: n * n),
+)
+MODEL_NAMES = tuple(name for name, _ in MODELS)
+
+
+@dataclass(slots=True)
+class SizeStats:
+    size: int
+    reps: int
+    median: dict
+    minimum: dict
+    maximum: dict
+    samples: dict  # measure -> values of the repeats, in log order
+
+
+@dataclass
+class Group:
+    """One method on one arrangement: a row per size, sizes ascending."""
+    method: str
+    arrangement: str
+    rows: list = field(default_factory=list)
+
+    def column(self, what, measure):
+        return [getattr(r, what)[measure] for r in self.rows]
+
+    @property
+    def sizes(self):
+        return [r.size for r in self.rows]
+
+
+def log2_factorial(n):
+    """log2(n!), the fewest comparisons any comparison sort needs in the worst case."""
+    return math.lgamma(n + 1) / math.log(2)
+
+
+def per_bound(comparisons, n):
+    """Comparisons relative to log2(n!); None where the bound is 0 (n < 2)."""
+    return comparisons / log2_factorial(n) if n >= 2 else None
+
+
+def per_nlogn(value, n):
+    return value / (n * math.log2(n)) if n >= 2 else None
+
+
+def median(values):
+    return _sorted_median(sorted(values))
+
+
+def summarise(results):
+    """Groups of results by method and arrangement, in report order."""
+    buckets = {}
+    for r in results:
+        buckets.setdefault((r.arrangement, r.method), {}).setdefault(r.size, []).append(
+            (r.assignments, r.comparisons, r.seconds))
+    groups = []
+    for (arr, method) in sorted(buckets, key=lambda k: (labels.arrangement_order(k[0]),
+                                                         labels.method_order(k[1]))):
+        g = Group(method, arr)
+        for size, values in sorted(buckets[(arr, method)].items()):
+            if len(values) == 1:
+                # Logs with one line per size are common and can be long: one shared dict.
+                only = dict(zip(labels.MEASURES, values[0]))
+                g.rows.append(SizeStats(size, 1, only, only, only,
+                                        {m: [v] for m, v in only.items()}))
+                continue
+            columns = [sorted(c) for c in zip(*values)]
+            g.rows.append(SizeStats(
+                size=size, reps=len(values),
+                median={m: _sorted_median(c) for m, c in zip(labels.MEASURES, columns)},
+                minimum={m: c[0] for m, c in zip(labels.MEASURES, columns)},
+                maximum={m: c[-1] for m, c in zip(labels.MEASURES, columns)},
+                samples={m: [v[i] for v in values] for i, m in enumerate(labels.MEASURES)}))
+        groups.append(g)
+    return groups
+
+
+def _sorted_median(s):
+    mid = len(s) // 2
+    return s[mid] if len(s) % 2 else (s[mid - 1] + s[mid]) / 2
+
+
+@dataclass
+class Fit:
+    method: str
+    arrangement: str
+    measure: str
+    model: str = None          # None when no fit was made; see reason
+    c: float = None
+    c_low: float = None
+    c_high: float = None
+    exponent: float = None     # slope of ln y against ln n
+    exponent_low: float = None  # its 95% interval
+    exponent_high: float = None
+    error: float = None        # typical relative deviation: exp(RMS of ln residuals) - 1
+    sizes_used: int = 0
+    below_floor: int = 0       # time fits: sizes left out for a median below the floor
+    unusable: int = 0          # sizes below 2 or with a value of 0, which logs cannot hold
+    others: dict = field(default_factory=dict)  # model -> error of the models not chosen
+    reason: str = None         # "too few sizes" or "0 at every size"
+
+
+def _lstsq(a, b):
+    solution, *_ = np.linalg.lstsq(a, b, rcond=None)
+    return solution
+
+
+def fit_points(sizes, values, floor=None):
+    """Fit values ~ c*f(size) for every model; returns a Fit without the labels filled in.
+
+    Least squares on ln(value) - ln(f(size)) gives every size the same weight, so the error
+    is a relative one and the smallest, noisiest sizes cannot be drowned by the largest.
+    """
+    result = Fit(None, None, None)
+    n = np.asarray(sizes, dtype=float)
+    y = np.asarray(values, dtype=float)
+    keep = np.ones(len(n), dtype=bool)
+    if floor is not None:
+        low = y < floor
+        result.below_floor = int(low.sum())
+        keep &= ~low
+    bad = keep & ((n < 2) | (y <= 0))
+    result.unusable = int(bad.sum())
+    keep &= ~bad
+    n, y = n[keep], y[keep]
+    result.sizes_used = len(n)
+    if len(n) < MIN_FIT_SIZES:
+        if len(values) and all(v == 0 for v in values):
+            result.reason = "0 at every size"
+        else:
+            result.reason = "too few sizes"
+        return result
+
+    ln_n, ln_y = np.log(n), np.log(y)
+    k = len(n)
+    ones = np.ones((k, 1))
+    line = np.column_stack([ln_n, ones[:, 0]])
+    slope, intercept = _lstsq(line, ln_y)
+    result.exponent = float(slope)
+    r = ln_y - (slope * ln_n + intercept)
+    sxx = float(np.sum((ln_n - ln_n.mean()) ** 2))
+    half = (sps.t.ppf(0.5 + CONFIDENCE / 2, k - 2) * math.sqrt(float(np.sum(r * r)) / (k - 2))
+            / math.sqrt(sxx)) if sxx > 0 else math.inf
+    result.exponent_low, result.exponent_high = slope - half, slope + half
+
+    t = sps.t.ppf(0.5 + CONFIDENCE / 2, k - 1)
+    fits = {}
+    for name, f in MODELS:
+        ln_f = np.log(f(n))
+        d = ln_y - ln_f
+        ln_c = float(_lstsq(ones, d)[0])
+        r = d - ln_c
+        rms = math.sqrt(float(np.mean(r * r)))
+        c_half = t * math.sqrt(float(np.sum(r * r)) / (k - 1)) / math.sqrt(k)
+        # The slope the model itself has over these sizes (1 + 1/ln n for n log2 n).
+        own = float(_lstsq(line, ln_f)[0])
+        fits[name] = (rms, ln_c, c_half, own)
+    result.model = choose_model(fits, result.exponent_low, result.exponent_high)
+    rms, ln_c, c_half, _ = fits[result.model]
+    result.c = math.exp(ln_c)
+    result.c_low, result.c_high = math.exp(ln_c - c_half), math.exp(ln_c + c_half)
+    result.error = math.expm1(rms)
+    result.others = {name: math.expm1(v[0]) for name, v in fits.items()
+                     if name != result.model}
+    return result
+
+
+def choose_model(fits, low, high):
+    """Pick a model from the measured exponent's interval [low, high].
+
+    fits maps a model to (rms, ln c, half-width, the model's own slope over the sizes used);
+    the slope of n log2 n there is 1 + 1/ln n, only 0.05 to 0.1 above that of n. A cost
+    c*n log2 n + d*n, which is what a sort with a per-element overhead has at the sizes a
+    run can reach, grows with a slope between the two, so the best-fitting model alone flips
+    between n and n log2 n from run to run. Hence: n log2 n while its slope is inside the
+    interval; n only when the interval reaches down to a slope of 1 (no superlinear part
+    at all); between the two, n log2 n; above it, n^2 only when the interval reaches 2,
+    otherwise whichever of n log2 n and n^2 fits better.
+    """
+    slack = 1e-9  # exact data give an interval of width 0
+    slope = {m: v[3] for m, v in fits.items()}
+
+    def inside(m):
+        return low - slack <= slope[m] <= high + slack
+
+    if inside("n log2 n"):
+        return "n log2 n"
+    if high < slope["n log2 n"]:
+        return "n" if low <= slope["n"] + slack else "n log2 n"
+    if inside("n^2") or low > slope["n^2"]:
+        return "n^2"
+    return min(("n log2 n", "n^2"), key=lambda m: fits[m][0])
+
+
+def fit_group(group, floor=DEFAULT_TIME_FLOOR):
+    """Fits of the three measures of one group; the floor applies to the times only."""
+    fits = []
+    for measure in labels.MEASURES:
+        f = fit_points(group.sizes, group.column("median", measure),
+                       floor if measure == "seconds" else None)
+        f.method, f.arrangement, f.measure = group.method, group.arrangement, measure
+        fits.append(f)
+    return fits
+
+
+def fit_all(groups, floor=DEFAULT_TIME_FLOOR):
+    return [f for g in groups for f in fit_group(g, floor)]

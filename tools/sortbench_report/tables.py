@@ -1,0 +1,186 @@
+"""Plain-text tables: the report of one log and the comparison of two."""
+
+from . import labels
+from .stats import MIN_FIT_SIZES, MODEL_NAMES, per_bound, per_nlogn
+
+
+def plural(k, word):
+    return "%d %s%s" % (k, word, "" if k == 1 else "s")
+
+
+def fmt_count(x):
+    if isinstance(x, int) or float(x).is_integer():
+        return str(int(x))
+    return "%.1f" % x
+
+
+def fmt_sig(x):
+    # Three significant digits, keeping trailing zeros so "2.00" reads as an exact fit
+    # rather than a rounded one.
+    return ("%#.3g" % x).rstrip(".")
+
+
+def fmt_pct(x):
+    return "%.1f%%" % (100.0 * x)
+
+
+def fmt_seconds(x):
+    return "%.6f" % x
+
+
+def fmt_opt(x, fmt):
+    return "-" if x is None else fmt % x
+
+
+def render_table(header, rows):
+    widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]
+    out = []
+    for r in [header] + rows:
+        cells = [r[0].ljust(widths[0])] + [c.rjust(w) for c, w in zip(r[1:], widths[1:])]
+        out.append("  ".join(cells).rstrip())
+    return out
+
+
+TABLE_HEADER = ["method", "size", "reps", "assignments", "comparisons",
+                "time med", "time min", "time max",
+                "assign/nlg", "comp/nlg", "comp/lg n!", "time/nlg"]
+
+
+def table_rows(group):
+    rows = []
+    for s in group.rows:
+        n, med = s.size, s.median
+        rows.append([
+            group.method, str(n), str(s.reps),
+            fmt_count(med["assignments"]), fmt_count(med["comparisons"]),
+            fmt_seconds(med["seconds"]), fmt_seconds(s.minimum["seconds"]),
+            fmt_seconds(s.maximum["seconds"]),
+            fmt_opt(per_nlogn(med["assignments"], n), "%.3f"),
+            fmt_opt(per_nlogn(med["comparisons"], n), "%.3f"),
+            fmt_opt(per_bound(med["comparisons"], n), "%.3f"),
+            fmt_opt(per_nlogn(med["seconds"], n), "%.3e"),
+        ])
+    return rows
+
+
+def describe_fit(fit, floor):
+    """One line: the chosen model with its interval and exponent, or why there is none."""
+    floor_text = "%s s" % fmt_seconds(floor)
+    left_out = []
+    if fit.below_floor:
+        left_out.append("%d below %s" % (fit.below_floor, floor_text))
+    if fit.unusable:
+        left_out.append("%d with n < 2 or a value of 0" % fit.unusable)
+    if fit.model is None:
+        if fit.reason == "0 at every size":
+            return "%s: 0 at every size" % fit.measure
+        text = "%s: too few sizes (%s" % (fit.measure, plural(fit.sizes_used, "usable size"))
+        if left_out:
+            text += "; left out: " + ", ".join(left_out)
+        return text + "); a fit needs %d" % MIN_FIT_SIZES
+    others = ", ".join("%s %s" % (m, fmt_pct(fit.others[m]))
+                       for m in MODEL_NAMES if m in fit.others)
+    text = "%s ~ %s %s (95%%: %s to %s), grows like n^%.2f, err %s; other models: %s; %s" % (
+        fit.measure, fmt_sig(fit.c), fit.model, fmt_sig(fit.c_low), fmt_sig(fit.c_high),
+        fit.exponent, fmt_pct(fit.error), others, plural(fit.sizes_used, "size"))
+    if left_out:
+        text += " (left out: " + ", ".join(left_out) + ")"
+    return text
+
+
+def fits_heading(floor):
+    return ("Fits to c*f(n), f in {n log2 n, n, n^2}, by least squares on log scales (every "
+            "size weighs the same;\n err = typical relative deviation; c with its 95%% interval "
+            "from the residuals; grows like n^k: the\n slope of log y against log n; times "
+            "below %s s left out):" % fmt_seconds(floor))
+
+
+def report(log, groups, fits, floor):
+    lines = ["%s: %s, %s skipped" % (log.path, plural(len(log.results), "result line"),
+                                     plural(log.skipped, "other line"))]
+    fits_by = {(f.arrangement, f.method, f.measure): f for f in fits}
+    for arr in labels.ARRANGEMENTS:
+        arr_groups = [g for g in groups if g.arrangement == arr]
+        if not arr_groups:
+            continue
+        lines += ["", "== %s ==" % arr]
+        lines += render_table(TABLE_HEADER, [r for g in arr_groups for r in table_rows(g)])
+        lines += ["", fits_heading(floor)]
+        for g in arr_groups:
+            lines.append("  %s" % g.method)
+            for measure in labels.MEASURES:
+                lines.append("    " + describe_fit(fits_by[(arr, g.method, measure)], floor))
+    return "\n".join(lines) + "\n"
+
+
+# --- comparison ---------------------------------------------------------------------------
+
+def fmt_ratio(x):
+    if x is None:
+        return "-"
+    if x == float("inf"):
+        return "inf"
+    return "%.3f" % x
+
+
+def verdict(row):
+    if row.changed:
+        return "CHANGED"
+    if row.change != "same":
+        return row.change.upper() if row.measure == "seconds" else row.change
+    return "same" + (" (%s)" % row.note if row.note else "")
+
+
+COMPARE_HEADER = ["method", "size", "reps", "time old", "time new", "ratio", "p", "time",
+                  "assignments", "comparisons"]
+
+
+def count_change(row):
+    """An exact count that changed, as "old -> new" (all distinct values if repeats differ)."""
+    old, new = ("/".join(fmt_count(v) for v in vs) for vs in row.values)
+    return "%s -> %s" % (old, new)
+
+
+def _count_cell(row):
+    if row.exact:
+        return "CHANGED " + count_change(row) if row.changed else "="
+    return "%s %s" % (fmt_ratio(row.ratio), verdict(row))
+
+
+def compare_report(cmp):
+    lines = ["old: %s: %s, %s skipped" % (cmp.old.path, plural(len(cmp.old.results),
+                                                               "result line"),
+                                           plural(cmp.old.skipped, "other line")),
+             "new: %s: %s, %s skipped" % (cmp.new.path, plural(len(cmp.new.results),
+                                                               "result line"),
+                                           plural(cmp.new.skipped, "other line")),
+             "ratio = median new / median old; p: Mann-Whitney U over the repeats; a change is "
+             "called when p < %g and the ratio is off 1 by more than %g%%; counts on %s are "
+             "exact, so any difference is a change" % (
+                 cmp.alpha, 100 * cmp.threshold, " and ".join(labels.EXACT_ARRANGEMENTS))]
+    by_key = {}
+    for row in cmp.rows:
+        by_key.setdefault((row.arrangement, row.method, row.size), {})[row.measure] = row
+    for arr in labels.ARRANGEMENTS:
+        keys = [k for k in by_key if k[0] == arr]
+        if not keys:
+            continue
+        rows = []
+        for key in sorted(keys, key=lambda k: (labels.method_order(k[1]), k[2])):
+            m = by_key[key]
+            t = m["seconds"]
+            rows.append([key[1], str(key[2]), "%d/%d" % (t.old_reps, t.new_reps),
+                         fmt_seconds(t.old), fmt_seconds(t.new), fmt_ratio(t.ratio),
+                         fmt_opt(t.p_value, "%.3f"), verdict(t),
+                         _count_cell(m["assignments"]), _count_cell(m["comparisons"])])
+        lines += ["", "== %s ==" % arr] + render_table(COMPARE_HEADER, rows)
+    for which, missing in (("old", cmp.only_old), ("new", cmp.only_new)):
+        if missing:
+            lines += ["", "Only in the %s log (%s):" % (which, plural(len(missing),
+                                                                     "experiment"))]
+            lines += ["  %s %s %d" % (m, a, n) for a, m, n in missing]
+    s = cmp.summary()
+    lines += ["", "%d slower, %d faster in time; %s changed; %d only in old, %d only in new" % (
+        s["slower"], s["faster"], plural(s["changed_counts"], "exact count"),
+        len(cmp.only_old), len(cmp.only_new))]
+    return "\n".join(lines) + "\n"
