@@ -4,6 +4,11 @@
 #define SORTBENCH_ARRAY_H
 
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+// The largest number of elements an array can hold: its count is a 32-bit signed integer.
+constexpr std::int32_t kLargestSize = std::numeric_limits<std::int32_t>::max();
 
 struct Array {
   std::int32_t* items;  // absent (nullptr) or count elements
@@ -14,6 +19,16 @@ struct Array {
 // items stays nullptr when the storage cannot be obtained (callers check).
 void Allocate(Array* array, int n);
 void FreeArray(Array* array);
+// Storage for n elements that a generator is about to fill: keeps the block items holds when it
+// has room for n elements and is at most kReuseSlack bytes larger than that, and otherwise
+// releases it and takes fresh storage as Allocate does. A kept block keeps its old values,
+// which is safe because every generator writes every element before anything reads them; it
+// saves the page faults and zero-filling of fresh storage for every line of a long script.
+// items stays nullptr when fresh storage cannot be obtained.
+void ReuseOrAllocate(Array* array, int n);
+// Bytes by which a kept block may exceed n elements: about what the allocator's own rounding
+// adds to fresh storage, so keeping a block never holds more memory than a fresh one would.
+constexpr std::size_t kReuseSlack = 4096;
 
 // Copies source[first..last] to destination[0..], one assignment per element, stopping after
 // source->count elements. Nothing happens when the destination has no storage or more
@@ -44,6 +59,31 @@ inline void Copy(Array* source, Array* destination, int first, int last, std::in
 void Print(Array* array);
 // First position i with items[i] > items[i + 1], or -1 when in order.
 int IsSorted(Array* array);
+
+// The pseudo-random draws of the random generators: exactly the values rand() returns after
+// srand(seed), in the same order. With glibc they come from random_r on a state of the same
+// kind as rand()'s, seeded the same way, which takes no lock per draw; elsewhere from rand().
+struct Draws {
+#ifdef __GLIBC__
+  random_data data;
+  char state[128];  // 128 bytes selects the same generator as rand()'s default state
+#else
+  int unused;
+#endif
+};
+
+void SeedDraws(Draws* draws, unsigned seed);
+
+inline int Draw(Draws* draws) {
+#ifdef __GLIBC__
+  std::int32_t value;
+  random_r(&draws->data, &value);
+  return value;
+#else
+  (void)draws;
+  return std::rand();
+#endif
+}
 
 void GenerateSorted(Array* array, int max);
 void GenerateInvert(Array* array, int max);

@@ -40,16 +40,14 @@ void ClearProgress(std::FILE* progress) {
   std::fflush(progress);
 }
 
-// Releases the current storage and takes zero-filled storage for size elements. An invalid
+// Storage for size elements, the current block when it fits (see ReuseOrAllocate). An invalid
 // size, or storage that cannot be obtained, leaves an empty array for the rest of the line.
 void Recreate(Array* array, std::int32_t size, std::int32_t largestArray) {
-  std::free(array->items);
-  array->items = nullptr;
   if (size > largestArray) {
-    array->count = 0;
+    FreeArray(array);
     return;
   }
-  Allocate(array, size);
+  ReuseOrAllocate(array, size);
   if (array->items == nullptr) {
     array->count = 0;
   }
@@ -205,12 +203,12 @@ std::int32_t ParseSize(const char* text) {
   // Saturates instead of wrapping, so that an over-long digit string stays out of range.
   std::int64_t value = 0;
   while (std::isdigit(*p)) {
-    if (value <= 2147483647) {
+    if (value <= kLargestSize) {
       value = value * 10 + (*p - '0');
     }
     ++p;
   }
-  if (negative || value < 1 || value > 2147483647) {
+  if (negative || value < 1 || value > kLargestSize) {
     return 0;
   }
   return static_cast<std::int32_t>(value);
@@ -276,7 +274,7 @@ int main() {
     std::fclose(script);
     return 1;
   }
-  const RunOptions options = {isatty(STDERR_FILENO) ? stderr : nullptr, 2147483647};
+  const RunOptions options = {isatty(STDERR_FILENO) ? stderr : nullptr, kLargestSize};
   const int status = RunBenchmark(script, log, &options);
   if (std::fclose(log) != 0) {
     std::printf("File can't be written\n");
