@@ -1,5 +1,6 @@
 #include "Sort.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +10,11 @@
 
 // Every routine is written once, as a template on kCount: the named routines are the counted
 // instances, the Uncounted forms the same bodies with the counting compiled out, so that timing
-// one against the other measures the counting and nothing else. Counts are kept in locals and
-// added to the caller's counters once per step, or derived once per call where they depend on
-// the size only, so that the counting does not slow down the loops it measures.
+// one against the other measures the counting and nothing else. The steps that are functions
+// of their own (partition, selection sort, sift-down, merge) are neither inlined nor cloned
+// for constant arguments, so that the compiler cannot specialise them in one form only. Counts are
+// kept in locals and added to the caller's counters once per step, or derived once per call where
+// they depend on the size only, so that the counting does not slow down the loops it measures.
 
 namespace {
 
@@ -36,8 +39,8 @@ void EndIfRefused(bool sorted) {
 }
 
 template <bool kCount>
-void PartitionT(int left, int right, int* i, int* j, Array* array, std::int64_t* assignments,
-                std::int64_t* comparisons) {
+[[gnu::noipa]] void PartitionT(int left, int right, int* i, int* j, Array* array,
+                               std::int64_t* assignments, std::int64_t* comparisons) {
   std::int32_t* items = array->items;
   std::int64_t counted = 4;
   // Written this way so that the sum cannot overflow; equal to (left + right) / 2 here.
@@ -56,29 +59,28 @@ void PartitionT(int left, int right, int* i, int* j, Array* array, std::int64_t*
       pivot = m;
     }
   }
-  std::int64_t assigned = 1;
   // 64-bit cursors: a passes right by one, which is 2147483647 for the largest arrays.
   std::int64_t a = left;
   std::int64_t b = right;
+  std::int64_t exchanges = 0;
   do {
-    // A scan counts the elements it passes, not the comparison that stops it.
-    const std::int64_t scanStart = a;
-    while (items[a] < pivot) {
-      ++a;
+    // The scans step pointers, so that both forms get the same four-instruction loop.
+    const std::int32_t* scanA = items + a;
+    while (*scanA < pivot) {
+      ++scanA;
     }
-    const std::int64_t scanEnd = b;
-    while (items[b] > pivot) {
-      --b;
+    const std::int32_t* scanB = items + b;
+    while (*scanB > pivot) {
+      --scanB;
     }
-    if constexpr (kCount) {
-      counted += (a - scanStart) + (scanEnd - b);
-    }
+    a = scanA - items;
+    b = scanB - items;
     if (a <= b) {
       const std::int32_t held = items[a];
       items[a] = items[b];
       items[b] = held;
       if constexpr (kCount) {
-        assigned += 3;
+        ++exchanges;
       }
       ++a;
       --b;
@@ -87,7 +89,11 @@ void PartitionT(int left, int right, int* i, int* j, Array* array, std::int64_t*
   *i = static_cast<int>(a);
   *j = static_cast<int>(b);
   if constexpr (kCount) {
-    *assignments += assigned;
+    // A scan counts the elements it passes, not the comparison that stops it. The cursors
+    // moved by one for every element scanned and for every exchange, so the scans'
+    // comparisons follow from where the cursors stopped.
+    counted += (a - left) + (right - b) - 2 * exchanges;
+    *assignments += 1 + 3 * exchanges;  // the pivot, and 3 per exchange
     *comparisons += counted;
   }
 }
@@ -136,8 +142,8 @@ bool GrowStack(Pilha* stack) {
 }
 
 template <bool kCount>
-void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi,
-                    std::int64_t* assignments, std::int64_t* comparisons) {
+[[gnu::noipa]] void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi,
+                                   std::int64_t* assignments, std::int64_t* comparisons) {
   if (lo >= hi) {
     return;
   }
@@ -219,44 +225,55 @@ bool TryQuickSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
                                             comparisons);
 }
 
-// The sift-down shared by both heapsorts' counting: 2 assignments for holding x and storing it
-// back, 1 per level moved; 1 comparison per pass plus 1 where two children are chosen from.
+// The counts of one sift-down that started at position start, derived once from where it
+// stopped instead of counted level by level: the loop runs the same for both forms.
+//   - Every level moved (1 assignment each) raises the bit width of p + 1 by exactly one.
+//   - The loop stopped at a comparison with the held value when c is still inside the heap;
+//     otherwise p has no children left and the last pass was made at its parent.
+//   - Every pass costs 2 comparisons, except a pass that finds a single child (c = last),
+//     which is always the last one: after it p = last, which has no children.
+struct SiftDownCounts {
+  std::int64_t moves;
+  std::int64_t comparisons;
+};
+
+inline SiftDownCounts CountSiftDown(std::int64_t start, std::int64_t p, std::int64_t c,
+                                    std::int64_t last) {
+  const std::int64_t moves = std::bit_width(static_cast<std::uint64_t>(p + 1)) -
+                             std::bit_width(static_cast<std::uint64_t>(start + 1));
+  const bool stopped = c <= last;
+  const std::int64_t passes = moves + (stopped ? 1 : 0);
+  const std::int64_t lastPass = stopped ? p : (p - 1) / 2;
+  const bool single = passes > 0 && HeapLeftChild(lastPass) == last;
+  return {moves, 2 * passes - (single ? 1 : 0)};
+}
+
+// The sift-down of the recursive heapsort: 2 assignments for holding x and storing it back,
+// 1 per level moved; 1 comparison per pass plus 1 where two children are chosen from.
 template <bool kCount>
-void RemakeHeapT(int left, int right, Array* array, std::int64_t* assignments,
-                 std::int64_t* comparisons) {
+[[gnu::noipa]] void RemakeHeapT(int left, int right, Array* array, std::int64_t* assignments,
+                                std::int64_t* comparisons) {
   std::int32_t* items = array->items;
   const std::int64_t last = right;
   std::int64_t p = left;
   std::int64_t c = HeapLeftChild(p);
   const std::int32_t x = items[p];
-  std::int64_t assigned = 2;
-  std::int64_t counted = 0;
   while (c <= last) {
-    if (c < last) {
-      if constexpr (kCount) {
-        ++counted;
-      }
-      if (items[c] < items[c + 1]) {
-        ++c;
-      }
-    }
-    if constexpr (kCount) {
-      ++counted;
+    if (c < last && items[c] < items[c + 1]) {
+      ++c;
     }
     if (x >= items[c]) {
       break;
     }
     items[p] = items[c];
-    if constexpr (kCount) {
-      ++assigned;
-    }
     p = c;
     c = HeapLeftChild(p);
   }
   items[p] = x;
   if constexpr (kCount) {
-    *assignments += assigned;
-    *comparisons += counted;
+    const SiftDownCounts counts = CountSiftDown(left, p, c, last);
+    *assignments += 2 + counts.moves;
+    *comparisons += counts.comparisons;
   }
 }
 
@@ -304,28 +321,22 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     std::int64_t c = HeapLeftChild(p);
     const std::int32_t x = items[p];
     while (c <= last) {
-      if (c < last) {
-        if constexpr (kCount) {
-          ++counted;
-        }
-        if (items[c] < items[c + 1]) {
-          ++c;
-        }
-      }
-      if constexpr (kCount) {
-        ++counted;
+      if (c < last && items[c] < items[c + 1]) {
+        ++c;
       }
       if (x >= items[c]) {
         break;
       }
       items[p] = items[c];
-      if constexpr (kCount) {
-        ++assigned;
-      }
       p = c;
       c = HeapLeftChild(p);
     }
     items[p] = x;
+    if constexpr (kCount) {
+      const SiftDownCounts counts = CountSiftDown(left, p, c, last);
+      assigned += counts.moves;
+      counted += counts.comparisons;
+    }
   }
   // Sorting: move the maximum behind the heap, then sift the new root down.
   for (std::int64_t m = count - 1; m >= 0; --m) {
@@ -337,28 +348,22 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     std::int64_t c = 1;
     const std::int32_t x = items[0];
     while (c <= last) {
-      if (c < last) {
-        if constexpr (kCount) {
-          ++counted;
-        }
-        if (items[c] < items[c + 1]) {
-          ++c;
-        }
-      }
-      if constexpr (kCount) {
-        ++counted;
+      if (c < last && items[c] < items[c + 1]) {
+        ++c;
       }
       if (x >= items[c]) {
         break;
       }
       items[p] = items[c];
-      if constexpr (kCount) {
-        ++assigned;
-      }
       p = c;
       c = HeapLeftChild(p);
     }
     items[p] = x;
+    if constexpr (kCount) {
+      const SiftDownCounts counts = CountSiftDown(0, p, c, last);
+      assigned += counts.moves;
+      counted += counts.comparisons;
+    }
   }
   if constexpr (kCount) {
     // Fixed costs: 2 per sift-down of the building phase (count / 2 + 1 of them); 3 for the
@@ -371,8 +376,8 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
 }
 
 template <bool kCount>
-bool TryMergeT(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
-               std::int64_t* assignments, std::int64_t* comparisons) {
+[[gnu::noipa]] bool TryMergeT(Array* array, Array* scratch, int start, int mid, int rightStart,
+                              int end, std::int64_t* assignments, std::int64_t* comparisons) {
   FreeArray(scratch);
   Allocate(scratch, end - start + 1);
   if (scratch->items == nullptr) {

@@ -95,6 +95,62 @@ TEST(SortCountsTest, HeapSortO) {
   ExpectCounts(HeapSortO, HeapCases());
 }
 
+// The heapsorts derive a sift-down's counts from where it stopped; this one counts level by
+// level as the rule reads.
+void CountedByLevel(std::vector<std::int32_t>* values, std::int64_t* assignments,
+                    std::int64_t* comparisons) {
+  std::vector<std::int32_t>& items = *values;
+  const auto siftDown = [&](std::int64_t p, std::int64_t last) {
+    const std::int32_t x = items[static_cast<std::size_t>(p)];
+    *assignments += 2;
+    for (std::int64_t c = 2 * p + 1; c <= last; c = 2 * p + 1) {
+      if (c < last) {
+        ++*comparisons;
+        c += items[static_cast<std::size_t>(c)] < items[static_cast<std::size_t>(c + 1)];
+      }
+      ++*comparisons;
+      if (x >= items[static_cast<std::size_t>(c)])
+        break;
+      items[static_cast<std::size_t>(p)] = items[static_cast<std::size_t>(c)];
+      ++*assignments;
+      p = c;
+    }
+    items[static_cast<std::size_t>(p)] = x;
+  };
+  const std::int64_t count = static_cast<std::int64_t>(items.size());
+  for (std::int64_t left = count / 2; left >= 0; --left)
+    siftDown(left, count - 1);
+  for (std::int64_t m = count - 1; m >= 0; --m) {
+    std::swap(items[0], items[static_cast<std::size_t>(m)]);
+    *assignments += 3;
+    siftDown(0, m - 1);
+  }
+}
+
+TEST(SortCountsTest, HeapSortsCountLikeALevelByLevelCount) {
+  std::mt19937 random(2024);
+  for (int n = 1; n <= 300; n += (n < 40 ? 1 : 37)) {
+    for (const int distinct : {2, 5, 1000000}) {
+      std::vector<std::int32_t> input(static_cast<std::size_t>(n));
+      for (std::int32_t& v : input)
+        v = static_cast<std::int32_t>(random() % distinct);
+      std::vector<std::int32_t> expected = input;
+      std::int64_t counts[2] = {};
+      CountedByLevel(&expected, &counts[0], &counts[1]);
+      for (Routine routine : {HeapSort, HeapSortO}) {
+        Array array = MakeArray(input);
+        std::int64_t assignments = 0;
+        std::int64_t comparisons = 0;
+        routine(&array, &assignments, &comparisons);
+        EXPECT_EQ(Items(array), expected) << "n=" << n;
+        EXPECT_EQ(assignments, counts[0]) << (routine == HeapSort ? "hea" : "heao") << " n=" << n;
+        EXPECT_EQ(comparisons, counts[1]) << (routine == HeapSort ? "hea" : "heao") << " n=" << n;
+        FreeArray(&array);
+      }
+    }
+  }
+}
+
 TEST(SortCountsTest, MergeSort) {
   ExpectCounts(MergeSort, {
                               {"1", {1}, 0, 0},
