@@ -62,6 +62,11 @@ template <bool kCount>
   // 64-bit cursors: a passes right by one, which is 2147483647 for the largest arrays.
   std::int64_t a = left;
   std::int64_t b = right;
+  // A scan counts the elements it passes, not the comparison that stops it. The cursors move
+  // by one for every element scanned and for every exchange, so the scans' comparisons follow
+  // from where the cursors stop; the loop only counts the exchanges (downwards, so that one
+  // register holds them), and the rest is settled before and after it.
+  counted += static_cast<std::int64_t>(right) - left;
   std::int64_t exchanges = 0;
   do {
     // The scans step pointers, so that both forms get the same four-instruction loop.
@@ -80,7 +85,7 @@ template <bool kCount>
       items[a] = items[b];
       items[b] = held;
       if constexpr (kCount) {
-        ++exchanges;
+        --exchanges;
       }
       ++a;
       --b;
@@ -89,12 +94,8 @@ template <bool kCount>
   *i = static_cast<int>(a);
   *j = static_cast<int>(b);
   if constexpr (kCount) {
-    // A scan counts the elements it passes, not the comparison that stops it. The cursors
-    // moved by one for every element scanned and for every exchange, so the scans'
-    // comparisons follow from where the cursors stopped.
-    counted += (a - left) + (right - b) - 2 * exchanges;
-    *assignments += 1 + 3 * exchanges;  // the pivot, and 3 per exchange
-    *comparisons += counted;
+    *assignments += 1 - 3 * exchanges;  // the pivot, and 3 per exchange
+    *comparisons += counted + (a - b) + 2 * exchanges;
   }
 }
 
