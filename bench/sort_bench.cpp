@@ -143,6 +143,17 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
+  // The codes in table order, so that summarize.py lays out its tables without a copy of them.
+  std::string methods;
+  for (const Method& method : kMethods) {
+    methods += std::string(methods.empty() ? "" : ",") + method.code;
+  }
+  std::string arrangements;
+  for (const Arrangement& arrangement : kArrangements) {
+    arrangements += std::string(arrangements.empty() ? "" : ",") + arrangement.code;
+  }
+  benchmark::AddCustomContext("methods", methods);
+  benchmark::AddCustomContext("arrangements", arrangements);
   Inputs inputs;
   RegisterAll(&inputs);
   benchmark::RunSpecifiedBenchmarks();

@@ -131,13 +131,17 @@ static void Exchange(std::int32_t* items, std::int64_t p, std::int64_t q) {
 }
 
 // The exchanges wait for a block of draws and then run together: with draws between them, each
-// exchange's cache misses on a large array came one after the other; together they overlap. Draws
-// and exchanges keep their order, so the arrays are the same.
+// exchange's cache misses on a large array came one after the other; together they overlap. Each
+// draw also asks for the two elements it will exchange, so that they are on their way while
+// the rest of the block is drawn. Draws and exchanges keep their order, so the arrays are the
+// same.
 void GenerateRandomNoRep(Array* array, int max) {
   FillIdentity(array);
   Draws draws;
   Reseed(&draws);
   std::int32_t* items = array->items;
+  // Draws are non-negative, so their products' remainders are the unsigned ones.
+  const Divisor byMax = MakeDivisor(static_cast<std::uint64_t>(max));
   std::int64_t p[kDrawBlock];
   std::int64_t q[kDrawBlock];
   ForEachDrawBlock(array->count, [&](std::int64_t, int block) {
@@ -147,8 +151,10 @@ void GenerateRandomNoRep(Array* array, int max) {
       const std::int64_t r2 = Draw(&draws);
       const std::int64_t r3 = Draw(&draws);
       const std::int64_t r4 = Draw(&draws);
-      p[k] = (r1 * r2) % max;
-      q[k] = (r3 * r4) % max;
+      p[k] = static_cast<std::int64_t>(Remainder(&byMax, static_cast<std::uint64_t>(r1 * r2)));
+      q[k] = static_cast<std::int64_t>(Remainder(&byMax, static_cast<std::uint64_t>(r3 * r4)));
+      __builtin_prefetch(items + p[k], 1);
+      __builtin_prefetch(items + q[k], 1);
     }
     for (int k = 0; k < block; ++k) {
       Exchange(items, p[k], q[k]);
@@ -172,6 +178,8 @@ void GenerateAlmostSortedNoRep(Array* array, int max) {
       const int r2 = Draw(&draws);
       p[block] = r1 % max;
       q[block] = r2 % max;
+      __builtin_prefetch(items + p[block], 1);
+      __builtin_prefetch(items + q[block], 1);
     }
     for (int k = 0; k < block; ++k) {
       Exchange(items, p[k], q[k]);

@@ -85,6 +85,27 @@ inline int Draw(Draws* draws) {
 #endif
 }
 
+// Remainders of non-negative 64-bit numbers by one 32-bit divisor, for the random generators'
+// (r1 * r2) mod max: a 64-bit division takes tens of cycles, this three multiplications. Exact
+// for every 64-bit numerator and divisor below 2^32 (Lemire, Kaser and Kurz, "Faster remainder
+// by direct computation", 2019: 128 bits of fraction are enough for 64-bit numerators).
+__extension__ typedef unsigned __int128 Wide;
+struct Divisor {
+  Wide fraction;  // ceil(2^128 / divisor), 0 for the divisor 1
+  std::uint64_t divisor;
+};
+
+inline Divisor MakeDivisor(std::uint64_t divisor) {
+  return {~static_cast<Wide>(0) / divisor + 1, divisor};
+}
+
+inline std::uint64_t Remainder(const Divisor* by, std::uint64_t x) {
+  const Wide low = by->fraction * x;
+  const Wide bottom = (static_cast<Wide>(static_cast<std::uint64_t>(low)) * by->divisor) >> 64;
+  const Wide top = static_cast<Wide>(static_cast<std::uint64_t>(low >> 64)) * by->divisor;
+  return static_cast<std::uint64_t>((bottom + top) >> 64);
+}
+
 void GenerateSorted(Array* array, int max);
 void GenerateInvert(Array* array, int max);
 void GenerateRandomNoRep(Array* array, int max);

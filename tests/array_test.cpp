@@ -240,6 +240,23 @@ TEST(DrawsTest, FollowRandAfterTheSameSeed) {
   }
 }
 
+TEST(DivisorTest, RemainderIsExact) {
+  const std::uint64_t largestProduct = 2147483647ull * 2147483647ull;  // of two draws
+  std::mt19937_64 random(5);
+  for (const std::uint64_t d : {1ull, 2ull, 3ull, 7ull, 10ull, 1000ull, 65536ull, 10000000ull,
+                                1073741825ull, 2147483646ull, 2147483647ull}) {
+    const Divisor by = MakeDivisor(d);
+    std::vector<std::uint64_t> numerators = {
+        0, 1, d - 1, d, d + 1, 2 * d, largestProduct, largestProduct - 1, ~0ull, ~0ull - d};
+    for (int k = 0; k < 20000; ++k) {
+      numerators.push_back(random() >> (k % 3 == 0 ? 2 : 0));
+    }
+    for (const std::uint64_t x : numerators) {
+      ASSERT_EQ(Remainder(&by, x), x % d) << x << " mod " << d;
+    }
+  }
+}
+
 TEST(ReuseTest, KeepsABlockThatFitsAndReplacesOneThatDoesNot) {
   Array array;
   Allocate(&array, 1000);
