@@ -249,13 +249,15 @@ inline SiftDownCounts CountSiftDown(std::int64_t start, std::int64_t p, std::int
   return {moves, 2 * passes - (single ? 1 : 0)};
 }
 
-// The sift-down of the recursive heapsort: 2 assignments for holding x and storing it back,
-// 1 per level moved; 1 comparison per pass plus 1 where two children are chosen from.
-template <bool kCount>
-[[gnu::noipa]] void RemakeHeapT(int left, int right, Array* array, std::int64_t* assignments,
-                                std::int64_t* comparisons) {
-  std::int32_t* items = array->items;
-  const std::int64_t last = right;
+// Where a sift-down stopped, from which CountSiftDown derives its counts.
+struct SiftDownEnd {
+  std::int64_t p;
+  std::int64_t c;
+};
+
+// The sift-down loop of the recursive heapsort, one function for both forms: the counted one
+// derives its counts from the result, so that the two run the very same instructions.
+[[gnu::noipa]] SiftDownEnd SiftDown(std::int32_t* items, std::int64_t left, std::int64_t last) {
   std::int64_t p = left;
   std::int64_t c = HeapLeftChild(p);
   const std::int32_t x = items[p];
@@ -271,17 +273,45 @@ template <bool kCount>
     c = HeapLeftChild(p);
   }
   items[p] = x;
+  return {p, c};
+}
+
+// A sift-down of the recursive heapsort, counted into locals of the caller: 2 assignments for
+// holding x and storing it back, 1 per level moved; 1 comparison per pass plus 1 where two
+// children are chosen from.
+template <bool kCount>
+inline void SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t last,
+                      std::int64_t* assigned, std::int64_t* counted) {
+  const SiftDownEnd end = SiftDown(items, left, last);
   if constexpr (kCount) {
-    const SiftDownCounts counts = CountSiftDown(left, p, c, last);
-    *assignments += 2 + counts.moves;
-    *comparisons += counts.comparisons;
+    const SiftDownCounts counts = CountSiftDown(left, end.p, end.c, last);
+    *assigned += 2 + counts.moves;
+    *counted += counts.comparisons;
+  }
+}
+
+template <bool kCount>
+void RemakeHeapT(int left, int right, Array* array, std::int64_t* assignments,
+                 std::int64_t* comparisons) {
+  std::int64_t assigned = 0;
+  std::int64_t counted = 0;
+  SiftDownT<kCount>(array->items, left, right, &assigned, &counted);
+  if constexpr (kCount) {
+    *assignments += assigned;
+    *comparisons += counted;
   }
 }
 
 template <bool kCount>
 void MakeHeapT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  for (int left = array->count / 2; left >= 0; --left) {
-    RemakeHeapT<kCount>(left, array->count - 1, array, assignments, comparisons);
+  std::int64_t assigned = 0;
+  std::int64_t counted = 0;
+  for (std::int64_t left = array->count / 2; left >= 0; --left) {
+    SiftDownT<kCount>(array->items, left, array->count - 1, &assigned, &counted);
+  }
+  if constexpr (kCount) {
+    *assignments += assigned;
+    *comparisons += counted;
   }
 }
 
@@ -293,15 +323,18 @@ bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* compari
   }
   MakeHeapT<kCount>(array, assignments, comparisons);
   std::int32_t* items = array->items;
+  std::int64_t assigned = 0;
+  std::int64_t counted = 0;
   for (std::int64_t m = count - 1; m >= 0; --m) {
     const std::int32_t held = items[0];
     items[0] = items[m];
     items[m] = held;
-    RemakeHeapT<kCount>(0, static_cast<int>(m - 1), array, assignments, comparisons);
+    SiftDownT<kCount>(items, 0, m - 1, &assigned, &counted);
   }
   if constexpr (kCount) {
     // The exchanges of the sorting phase, 3 assignments each, one per position.
-    *assignments += 3 * count;
+    *assignments += assigned + 3 * count;
+    *comparisons += counted;
   }
   return true;
 }
