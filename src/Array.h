@@ -26,8 +26,9 @@ void FreeArray(Array* array);
 // saves the page faults and zero-filling of fresh storage for every line of a long script.
 // items stays nullptr when fresh storage cannot be obtained.
 void ReuseOrAllocate(Array* array, int n);
-// Bytes by which a kept block may exceed n elements: about what the allocator's own rounding
-// adds to fresh storage, so keeping a block never holds more memory than a fresh one would.
+// Bytes by which a kept block may exceed n elements: a page, about what the allocator's own
+// rounding adds to fresh storage, so that a kept block holds at most a page more than fresh
+// storage would and the peak memory of a run does not grow.
 constexpr std::size_t kReuseSlack = 4096;
 
 // Copies source[first..last] to destination[0..], one assignment per element, stopping after
