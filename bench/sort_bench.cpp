@@ -1,8 +1,9 @@
-// Times each counted routine as the program calls it, its uncounted twin, and the standard
-// library's sorts, on the arrangements the program's generators make. Timing is manual: the
-// program's own monotonic stopwatch brackets the sorting call alone, so neither the copy of the
-// input into the working array nor the cost of pausing the library's timer, which would show
-// at 10^3 elements, enters the figure.
+// Times each counted routine as the program calls it, its uncounted twin (the same body with
+// the counting compiled out, called the same way), and the standard library's sorts, on the
+// arrangements the program's generators make. Timing is manual: the program's own monotonic
+// stopwatch brackets the sorting call alone, so neither the copy of the input into the working
+// array nor the cost of pausing the library's timer, which would show at 10^3 elements, enters the
+// figure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include "Array.h"
 #include "Sort.h"
 #include "StopWatch.h"
-#include "twins.h"
 
 namespace {
 
@@ -32,11 +32,10 @@ constexpr double kMinTime = 0.1;
 // the random generators reseed from the clock's seconds, and a counted routine and its twin
 // must sort the same data for their ratio to mean anything.
 struct Inputs {
-  std::map<std::pair<const TwinArrangement*, int>, std::vector<std::int32_t>> made;
+  std::map<std::pair<const Arrangement*, int>, std::vector<std::int32_t>> made;
 };
 
-const std::vector<std::int32_t>* InputFor(Inputs* inputs, const TwinArrangement* arrangement,
-                                          int n) {
+const std::vector<std::int32_t>* InputFor(Inputs* inputs, const Arrangement* arrangement, int n) {
   std::vector<std::int32_t>& values = inputs->made[{arrangement, n}];
   if (values.empty()) {
     // As the driver does it: fresh zero-filled storage, then generator(array, count).
@@ -50,21 +49,22 @@ const std::vector<std::int32_t>* InputFor(Inputs* inputs, const TwinArrangement*
 }
 
 struct Case {
-  const TwinMethod* method;  // nullptr for a library sort
-  const TwinArrangement* arrangement;
-  void (*uncounted)(Array*);  // twin or library sort; nullptr for the counted routine
+  const Method* method;  // nullptr for a library sort
+  const Arrangement* arrangement;
+  SortRoutine routine;  // counted, twin or library sort
+  bool counted;
   Inputs* inputs;
 };
 
-void StdSort(Array* array) {
+void StdSort(Array* array, std::int64_t*, std::int64_t*) {
   std::sort(array->items, array->items + array->count);
 }
 
-void StdStableSort(Array* array) {
+void StdStableSort(Array* array, std::int64_t*, std::int64_t*) {
   std::stable_sort(array->items, array->items + array->count);
 }
 
-void StdHeapSort(Array* array) {
+void StdHeapSort(Array* array, std::int64_t*, std::int64_t*) {
   std::make_heap(array->items, array->items + array->count);
   std::sort_heap(array->items, array->items + array->count);
 }
@@ -92,21 +92,17 @@ void RunCase(benchmark::State& state, Case c) {
     std::memcpy(work.items, input->data(), bytes);
     assignments = 0;
     comparisons = 0;
-    if (c.uncounted == nullptr) {
-      StartTimer(&watch);
-      c.method->counted(&work, &assignments, &comparisons);
-      StopTimer(&watch);
-    } else {
-      StartTimer(&watch);
-      c.uncounted(&work);
-      StopTimer(&watch);
-    }
+    // Every form is called the same way, through a pointer with two counters, as the
+    // driver calls a routine.
+    StartTimer(&watch);
+    c.routine(&work, &assignments, &comparisons);
+    StopTimer(&watch);
     state.SetIterationTime(static_cast<double>(GetElapsedTime(&watch)));
   }
   if (IsSorted(&work) != -1) {
     state.SkipWithError("result not sorted");
   }
-  if (c.uncounted == nullptr) {
+  if (c.counted) {
     state.counters["assign/nlgn"] = PerNLogN(assignments, n);
     state.counters["comp/nlgn"] = PerNLogN(comparisons, n);
   }
@@ -126,17 +122,17 @@ void Register(const std::string& name, Case c) {
 }
 
 void RegisterAll(Inputs* inputs) {
-  for (const TwinArrangement& arrangement : kTwinArrangements) {
+  for (const Arrangement& arrangement : kArrangements) {
     const std::string suffix = std::string("/") + arrangement.code;
-    for (const TwinMethod& method : kTwinMethods) {
+    for (const Method& method : kMethods) {
       Register(std::string("counted/") + method.code + suffix,
-               {&method, &arrangement, nullptr, inputs});
+               {&method, &arrangement, method.sort, true, inputs});
       Register(std::string("twin/") + method.code + suffix,
-               {&method, &arrangement, method.twin, inputs});
+               {&method, &arrangement, method.uncounted, false, inputs});
     }
-    Register("std_sort" + suffix, {nullptr, &arrangement, StdSort, inputs});
-    Register("std_stable_sort" + suffix, {nullptr, &arrangement, StdStableSort, inputs});
-    Register("std_heap" + suffix, {nullptr, &arrangement, StdHeapSort, inputs});
+    Register("std_sort" + suffix, {nullptr, &arrangement, StdSort, false, inputs});
+    Register("std_stable_sort" + suffix, {nullptr, &arrangement, StdStableSort, false, inputs});
+    Register("std_heap" + suffix, {nullptr, &arrangement, StdHeapSort, false, inputs});
   }
 }
 
@@ -147,6 +143,17 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
+  // The codes in table order, so that summarize.py lays out its tables without a copy of them.
+  std::string methods;
+  for (const Method& method : kMethods) {
+    methods += std::string(methods.empty() ? "" : ",") + method.code;
+  }
+  std::string arrangements;
+  for (const Arrangement& arrangement : kArrangements) {
+    arrangements += std::string(arrangements.empty() ? "" : ",") + arrangement.code;
+  }
+  benchmark::AddCustomContext("methods", methods);
+  benchmark::AddCustomContext("arrangements", arrangements);
   Inputs inputs;
   RegisterAll(&inputs);
   benchmark::RunSpecifiedBenchmarks();

@@ -11,8 +11,6 @@ import json
 import statistics
 import sys
 
-METHODS = ["qui", "quio", "hea", "heao", "mer", "mero"]
-ARRANGEMENTS = ["sor", "ran", "als", "inv"]
 LIBRARY = ["std_sort", "std_stable_sort", "std_heap"]
 BIG = [1000000, 10000000]
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -66,6 +64,9 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     context, samples, fits = load(sys.argv[1])
+    # The method and arrangement codes come from the program's own tables, via the benchmark.
+    methods = context["methods"].split(",")
+    arrangements = context["arrangements"].split(",")
     reps = sorted({len(v) for v in samples.values()})
     print("Machine: %s, %d CPUs at %s MHz, CPU scaling %s; repetitions per benchmark: %s\n"
           % (context.get("host_name"), context.get("num_cpus", 0), context.get("mhz_per_cpu"),
@@ -76,7 +77,7 @@ def main():
     print(row(["method"] + ["%s 10^%d" % (v, len(str(n)) - 1)
                             for n in BIG for v in ("counted", "twin")]))
     print(row(["---"] * 5))
-    for m in METHODS:
+    for m in methods:
         print(row([m] + [cell(ratio(median(samples, (v, m, "ran", n)), n), "%.1f")
                          for n in BIG for v in ("counted", "twin")]))
     # A library sort has no twin: its figure stands in the first column of each pair.
@@ -98,12 +99,12 @@ def main():
                         ("counted / twin, ratio of minimums", min)):
         print(title + "\n")
         print(row(["method"] + ["%s 10^%d" % (a, len(str(n)) - 1)
-                                for n in BIG for a in ARRANGEMENTS]))
-        print(row(["---"] * (1 + len(BIG) * len(ARRANGEMENTS))))
-        for m in METHODS:
+                                for n in BIG for a in arrangements]))
+        print(row(["---"] * (1 + len(BIG) * len(arrangements))))
+        for m in methods:
             cells = []
             for n in BIG:
-                for a in ARRANGEMENTS:
+                for a in arrangements:
                     c = samples.get(("counted", m, a, n))
                     t = samples.get(("twin", m, a, n))
                     r = ratio(pick(c), pick(t)) if c and t else None
@@ -116,25 +117,25 @@ def main():
 
     print("routine / std::sort on the same data, ratio of medians\n")
     print(row(["routine"] + ["%s 10^%d" % (a, len(str(n)) - 1)
-                             for n in BIG for a in ARRANGEMENTS]))
-    print(row(["---"] * (1 + len(BIG) * len(ARRANGEMENTS))))
-    for m in METHODS:
+                             for n in BIG for a in arrangements]))
+    print(row(["---"] * (1 + len(BIG) * len(arrangements))))
+    for m in methods:
         print(row([m] + [cell(ratio(median(samples, ("counted", m, a, n)),
                                     median(samples, ("std_sort", None, a, n))), "%.2f")
-                         for n in BIG for a in ARRANGEMENTS]))
+                         for n in BIG for a in arrangements]))
     for lib in LIBRARY[1:]:
         print(row([lib] + [cell(ratio(median(samples, (lib, None, a, n)),
                                       median(samples, ("std_sort", None, a, n))), "%.2f")
-                           for n in BIG for a in ARRANGEMENTS]))
+                           for n in BIG for a in arrangements]))
     print()
 
     print("fitted time ~ c * n log2 n over 10^3..10^7, c in ns (counted routines)\n")
-    print(row(["routine"] + ARRANGEMENTS))
-    print(row(["---"] * (1 + len(ARRANGEMENTS))))
-    for m in METHODS:
-        print(row([m] + [cell(fits.get(("counted", m, a)), "%.2f") for a in ARRANGEMENTS]))
+    print(row(["routine"] + arrangements))
+    print(row(["---"] * (1 + len(arrangements))))
+    for m in methods:
+        print(row([m] + [cell(fits.get(("counted", m, a)), "%.2f") for a in arrangements]))
     for lib in LIBRARY:
-        print(row([lib] + [cell(fits.get((lib, None, a)), "%.2f") for a in ARRANGEMENTS]))
+        print(row([lib] + [cell(fits.get((lib, None, a)), "%.2f") for a in arrangements]))
 
 
 if __name__ == "__main__":

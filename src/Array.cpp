@@ -4,6 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The almost sorted arrangements: about a tenth of the positions are exchanged at random
+// (GenerateAlmostSortedNoRep), or the first nine tenths are sorted and the rest drawn
+// (GenerateAlmostSorted).
+constexpr double kExchangedShare = 0.1;
+constexpr std::int64_t kSortedTenths = 9;
+
+}  // namespace
 
 const Arrangement* FindArrangement(const char* code) {
   for (const Arrangement& arrangement : kArrangements) {
@@ -21,6 +34,34 @@ void Allocate(Array* array, int n) {
     array->items =
         static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(n), sizeof(std::int32_t)));
   }
+}
+
+void ReuseOrAllocate(Array* array, int n) {
+#ifdef __GLIBC__
+  // The block's real size, which is also right after a bottom-up mergesort handed back its
+  // run buffer in place of the block the array had.
+  if (n > 0 && array->items != nullptr) {
+    const std::size_t needed = static_cast<std::size_t>(n) * sizeof(std::int32_t);
+    const std::size_t held = malloc_usable_size(array->items);
+    if (held >= needed && held - needed <= kReuseSlack) {
+      array->count = n;
+      return;
+    }
+  }
+#endif
+  std::free(array->items);
+  Allocate(array, n);
+}
+
+void SeedDraws(Draws* draws, unsigned seed) {
+#ifdef __GLIBC__
+  // initstate_r reads fields of the record before it sets them.
+  std::memset(&draws->data, 0, sizeof draws->data);
+  initstate_r(seed, draws->state, sizeof draws->state, &draws->data);
+#else
+  (void)draws;
+  std::srand(seed);
+#endif
 }
 
 void FreeArray(Array* array) {
@@ -72,14 +113,14 @@ void GenerateInvert(Array* array, int max) {
   }
 }
 
-static void Reseed() {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+static void Reseed(Draws* draws) {
+  SeedDraws(draws, static_cast<unsigned>(std::time(nullptr)));
 }
 
 static void FillIdentity(Array* array) {
   std::int32_t* items = array->items;
-  for (std::int32_t i = 0; i < array->count; ++i) {
-    items[i] = i;
+  for (std::int64_t i = 0; i < array->count; ++i) {
+    items[i] = static_cast<std::int32_t>(i);
   }
 }
 
@@ -89,24 +130,31 @@ static void Exchange(std::int32_t* items, std::int64_t p, std::int64_t q) {
   items[q] = held;
 }
 
-// The exchanges wait for a block of draws and then run together: with rand() calls between
-// them, each exchange's cache misses on a large array came one after the other; together they
-// overlap. Draws and exchanges keep their order, so the arrays are the same.
+// The exchanges wait for a block of draws and then run together: with draws between them, each
+// exchange's cache misses on a large array came one after the other; together they overlap. Each
+// draw also asks for the two elements it will exchange, so that they are on their way while
+// the rest of the block is drawn. Draws and exchanges keep their order, so the arrays are the
+// same.
 void GenerateRandomNoRep(Array* array, int max) {
   FillIdentity(array);
-  Reseed();
+  Draws draws;
+  Reseed(&draws);
   std::int32_t* items = array->items;
+  // Draws are non-negative, so their products' remainders are the unsigned ones.
+  const Divisor byMax = MakeDivisor(static_cast<std::uint64_t>(max));
   std::int64_t p[kDrawBlock];
   std::int64_t q[kDrawBlock];
   ForEachDrawBlock(array->count, [&](std::int64_t, int block) {
     for (int k = 0; k < block; ++k) {
       // Separate statements fix the order of the four draws.
-      const std::int64_t r1 = std::rand();
-      const std::int64_t r2 = std::rand();
-      const std::int64_t r3 = std::rand();
-      const std::int64_t r4 = std::rand();
-      p[k] = (r1 * r2) % max;
-      q[k] = (r3 * r4) % max;
+      const std::int64_t r1 = Draw(&draws);
+      const std::int64_t r2 = Draw(&draws);
+      const std::int64_t r3 = Draw(&draws);
+      const std::int64_t r4 = Draw(&draws);
+      p[k] = static_cast<std::int64_t>(Remainder(&byMax, static_cast<std::uint64_t>(r1 * r2)));
+      q[k] = static_cast<std::int64_t>(Remainder(&byMax, static_cast<std::uint64_t>(r3 * r4)));
+      __builtin_prefetch(items + p[k], 1);
+      __builtin_prefetch(items + q[k], 1);
     }
     for (int k = 0; k < block; ++k) {
       Exchange(items, p[k], q[k]);
@@ -116,19 +164,22 @@ void GenerateRandomNoRep(Array* array, int max) {
 
 void GenerateAlmostSortedNoRep(Array* array, int max) {
   FillIdentity(array);
-  Reseed();
+  Draws draws;
+  Reseed(&draws);
   std::int32_t* items = array->items;
-  const double limit = array->count * 0.1;
+  const double limit = array->count * kExchangedShare;
   std::int64_t p[kDrawBlock];
   std::int64_t q[kDrawBlock];
   std::int64_t i = 0;
   while (static_cast<double>(i) < limit) {
     int block = 0;
     for (; block < kDrawBlock && static_cast<double>(i) < limit; ++block, ++i) {
-      const int r1 = std::rand();
-      const int r2 = std::rand();
+      const int r1 = Draw(&draws);
+      const int r2 = Draw(&draws);
       p[block] = r1 % max;
       q[block] = r2 % max;
+      __builtin_prefetch(items + p[block], 1);
+      __builtin_prefetch(items + q[block], 1);
     }
     for (int k = 0; k < block; ++k) {
       Exchange(items, p[k], q[k]);
@@ -137,11 +188,12 @@ void GenerateAlmostSortedNoRep(Array* array, int max) {
 }
 
 void GenerateRandom(Array* array, int max) {
-  Reseed();
+  Draws draws;
+  Reseed(&draws);
   std::int32_t* items = array->items;
-  for (std::int32_t i = 0; i < array->count; ++i) {
-    const std::int64_t r1 = std::rand();
-    const std::int64_t r2 = std::rand();
+  for (std::int64_t i = 0; i < array->count; ++i) {
+    const std::int64_t r1 = Draw(&draws);
+    const std::int64_t r2 = Draw(&draws);
     items[i] = static_cast<std::int32_t>((r1 * r2) % max);
   }
 }
@@ -150,13 +202,14 @@ void GenerateAlmostSorted(Array* array, int max) {
   const int count = array->count;
   std::int32_t* items = array->items;
   // In 64 bits: count * 9 leaves the 32-bit range from about 238 million elements on.
-  const std::int64_t sortedPart = (static_cast<std::int64_t>(count) * 9) / 10;
+  const std::int64_t sortedPart = (static_cast<std::int64_t>(count) * kSortedTenths) / 10;
   std::int64_t i = 0;
   for (; i < sortedPart; ++i) {
     items[i] = SortedValue(i, count, max);
   }
-  Reseed();
+  Draws draws;
+  Reseed(&draws);
   for (; i < count; ++i) {
-    items[i] = std::rand() % max;
+    items[i] = Draw(&draws) % max;
   }
 }

@@ -4,6 +4,11 @@
 #define SORTBENCH_ARRAY_H
 
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+// The largest number of elements an array can hold: its count is a 32-bit signed integer.
+constexpr std::int32_t kLargestSize = std::numeric_limits<std::int32_t>::max();
 
 struct Array {
   std::int32_t* items;  // absent (nullptr) or count elements
@@ -14,6 +19,17 @@ struct Array {
 // items stays nullptr when the storage cannot be obtained (callers check).
 void Allocate(Array* array, int n);
 void FreeArray(Array* array);
+// Storage for n elements that a generator is about to fill: keeps the block items holds when it
+// has room for n elements and is at most kReuseSlack bytes larger than that, and otherwise
+// releases it and takes fresh storage as Allocate does. A kept block keeps its old values,
+// which is safe because every generator writes every element before anything reads them; it
+// saves the page faults and zero-filling of fresh storage for every line of a long script.
+// items stays nullptr when fresh storage cannot be obtained.
+void ReuseOrAllocate(Array* array, int n);
+// Bytes by which a kept block may exceed n elements: a page, about what the allocator's own
+// rounding adds to fresh storage, so that a kept block holds at most a page more than fresh
+// storage would and the peak memory of a run does not grow.
+constexpr std::size_t kReuseSlack = 4096;
 
 // Copies source[first..last] to destination[0..], one assignment per element, stopping after
 // source->count elements. Nothing happens when the destination has no storage or more
@@ -44,6 +60,52 @@ inline void Copy(Array* source, Array* destination, int first, int last, std::in
 void Print(Array* array);
 // First position i with items[i] > items[i + 1], or -1 when in order.
 int IsSorted(Array* array);
+
+// The pseudo-random draws of the random generators: exactly the values rand() returns after
+// srand(seed), in the same order. With glibc they come from random_r on a state of the same
+// kind as rand()'s, seeded the same way, which takes no lock per draw; elsewhere from rand().
+struct Draws {
+#ifdef __GLIBC__
+  random_data data;
+  char state[128];  // 128 bytes selects the same generator as rand()'s default state
+#else
+  int unused;
+#endif
+};
+
+void SeedDraws(Draws* draws, unsigned seed);
+
+inline int Draw(Draws* draws) {
+#ifdef __GLIBC__
+  std::int32_t value;
+  random_r(&draws->data, &value);
+  return value;
+#else
+  (void)draws;
+  return std::rand();
+#endif
+}
+
+// Remainders of non-negative 64-bit numbers by one 32-bit divisor, for the random generators'
+// (r1 * r2) mod max: a 64-bit division takes tens of cycles, this three multiplications. Exact
+// for every 64-bit numerator and divisor below 2^32 (Lemire, Kaser and Kurz, "Faster remainder
+// by direct computation", 2019: 128 bits of fraction are enough for 64-bit numerators).
+__extension__ typedef unsigned __int128 Wide;
+struct Divisor {
+  Wide fraction;  // ceil(2^128 / divisor), 0 for the divisor 1
+  std::uint64_t divisor;
+};
+
+inline Divisor MakeDivisor(std::uint64_t divisor) {
+  return {~static_cast<Wide>(0) / divisor + 1, divisor};
+}
+
+inline std::uint64_t Remainder(const Divisor* by, std::uint64_t x) {
+  const Wide low = by->fraction * x;
+  const Wide bottom = (static_cast<Wide>(static_cast<std::uint64_t>(low)) * by->divisor) >> 64;
+  const Wide top = static_cast<Wide>(static_cast<std::uint64_t>(low >> 64)) * by->divisor;
+  return static_cast<std::uint64_t>((bottom + top) >> 64);
+}
 
 void GenerateSorted(Array* array, int max);
 void GenerateInvert(Array* array, int max);

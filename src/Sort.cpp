@@ -1,5 +1,6 @@
 #include "Sort.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,10 +8,22 @@
 
 #include "PilhaAD.h"
 
-// Counts are kept in locals and added to the caller's counters once per step, so that the
-// counting does not slow down the loops it measures.
+// Every routine is written once, as a template on kCount: the named routines are the counted
+// instances, the Uncounted forms the same bodies with the counting compiled out, so that timing
+// one against the other measures the counting and nothing else. The steps that are functions
+// of their own (partition, selection sort, sift-down, merge) are neither inlined nor cloned
+// for constant arguments, so that the compiler cannot specialise them in one form only. Counts are
+// kept in locals and added to the caller's counters once per step, or derived once per call where
+// they depend on the size only, so that the counting does not slow down the loops it measures.
 
 namespace {
+
+// Natural logarithm of 2, to turn the natural logarithm of the size into its base-2 logarithm
+// for the stack's capacity. The quotient is truncated, so it is computed exactly this way.
+constexpr double kLn2 = 0.6931471805599453;
+
+// Ranges of this many elements or fewer are selection-sorted by the iterative quicksort.
+constexpr std::int64_t kSelectionSortCutoff = 20;
 
 // Storage for a scratch array, run buffer or stack is part of the sort; without it the run
 // cannot go on. exit() flushes the log, so every line written before stays in the file.
@@ -25,10 +38,9 @@ void EndIfRefused(bool sorted) {
   }
 }
 
-}  // namespace
-
-void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* assignments,
-               std::int64_t* comparisons) {
+template <bool kCount>
+[[gnu::noipa]] void PartitionT(int left, int right, int* i, int* j, Array* array,
+                               std::int64_t* assignments, std::int64_t* comparisons) {
   std::int32_t* items = array->items;
   std::int64_t counted = 4;
   // Written this way so that the sum cannot overflow; equal to (left + right) / 2 here.
@@ -47,45 +59,57 @@ void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* 
       pivot = m;
     }
   }
-  std::int64_t assigned = 1;
-  int a = left;
-  int b = right;
+  // 64-bit cursors: a passes right by one, which is 2147483647 for the largest arrays.
+  std::int64_t a = left;
+  std::int64_t b = right;
+  // A scan counts the elements it passes, not the comparison that stops it. The cursors move
+  // by one for every element scanned and for every exchange, so the scans' comparisons follow
+  // from where the cursors stop; the loop only counts the exchanges (downwards, so that one
+  // register holds them), and the rest is settled before and after it.
+  counted += static_cast<std::int64_t>(right) - left;
+  std::int64_t exchanges = 0;
   do {
-    // A scan counts the elements it passes, not the comparison that stops it.
-    const int scanStart = a;
-    while (items[a] < pivot) {
-      ++a;
+    // The scans step pointers, so that both forms get the same four-instruction loop.
+    const std::int32_t* scanA = items + a;
+    while (*scanA < pivot) {
+      ++scanA;
     }
-    counted += a - scanStart;
-    const int scanEnd = b;
-    while (items[b] > pivot) {
-      --b;
+    const std::int32_t* scanB = items + b;
+    while (*scanB > pivot) {
+      --scanB;
     }
-    counted += scanEnd - b;
+    a = scanA - items;
+    b = scanB - items;
     if (a <= b) {
       const std::int32_t held = items[a];
       items[a] = items[b];
       items[b] = held;
-      assigned += 3;
+      if constexpr (kCount) {
+        --exchanges;
+      }
       ++a;
       --b;
     }
   } while (a <= b);
-  *i = a;
-  *j = b;
-  *assignments += assigned;
-  *comparisons += counted;
+  *i = static_cast<int>(a);
+  *j = static_cast<int>(b);
+  if constexpr (kCount) {
+    *assignments += 1 - 3 * exchanges;  // the pivot, and 3 per exchange
+    *comparisons += counted + (a - b) + 2 * exchanges;
+  }
 }
 
-void Sort(int left, int right, Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <bool kCount>
+void SortT(int left, int right, Array* array, std::int64_t* assignments,
+           std::int64_t* comparisons) {
   // The right part is taken by the loop instead of a second call: the same steps in the same
   // order, with a call depth that grows with the left parts only.
   for (;;) {
     int i;
     int j;
-    Partition(left, right, &i, &j, array, assignments, comparisons);
+    PartitionT<kCount>(left, right, &i, &j, array, assignments, comparisons);
     if (left < j) {
-      Sort(left, j, array, assignments, comparisons);
+      SortT<kCount>(left, j, array, assignments, comparisons);
     }
     if (i >= right) {
       return;
@@ -94,18 +118,13 @@ void Sort(int left, int right, Array* array, std::int64_t* assignments, std::int
   }
 }
 
-void QuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  if (array->count < 1) {
-    return;
+template <bool kCount>
+bool TryQuickSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  if (array->count >= 1) {
+    SortT<kCount>(0, array->count - 1, array, assignments, comparisons);
   }
-  Sort(0, array->count - 1, array, assignments, comparisons);
+  return true;
 }
-
-int QuickSortOCapacity(int count) {
-  return static_cast<int>(2 * (std::log(static_cast<double>(count)) / 0.6931471805599453));
-}
-
-namespace {
 
 // Moves the stack's items to one of twice the capacity; stack operations are not counted,
 // so the sort goes on exactly as if the stack had been large enough. False when refused.
@@ -113,7 +132,7 @@ bool GrowStack(Pilha* stack) {
   const std::int64_t wanted =
       stack->capacity > 0 ? 2 * static_cast<std::int64_t>(stack->capacity) : 1;
   Pilha larger;
-  if (wanted > 2147483647 || FPVazia(&larger, static_cast<int>(wanted)) == 0) {
+  if (wanted > kLargestSize || FPVazia(&larger, static_cast<int>(wanted)) == 0) {
     return false;
   }
   std::memcpy(larger.items, stack->items, static_cast<std::size_t>(stack->top) * sizeof(Range));
@@ -123,14 +142,15 @@ bool GrowStack(Pilha* stack) {
   return true;
 }
 
-void SelectionSort(std::int32_t* items, int lo, int hi, std::int64_t* assignments,
-                   std::int64_t* comparisons) {
+template <bool kCount>
+[[gnu::noipa]] void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi,
+                                   std::int64_t* assignments, std::int64_t* comparisons) {
   if (lo >= hi) {
     return;
   }
-  for (int s = lo; s < hi; ++s) {
-    int m = s;
-    for (int k = s + 1; k <= hi; ++k) {
+  for (std::int64_t s = lo; s < hi; ++s) {
+    std::int64_t m = s;
+    for (std::int64_t k = s + 1; k <= hi; ++k) {
       if (items[k] < items[m]) {
         m = k;
       }
@@ -139,13 +159,16 @@ void SelectionSort(std::int32_t* items, int lo, int hi, std::int64_t* assignment
     items[m] = items[s];
     items[s] = held;
   }
-  const std::int64_t k = static_cast<std::int64_t>(hi) - lo + 1;
-  *comparisons += k * (k - 1) / 2;
-  *assignments += 3 * (k - 1);
+  if constexpr (kCount) {
+    const std::int64_t k = hi - lo + 1;
+    *comparisons += k * (k - 1) / 2;
+    *assignments += 3 * (k - 1);
+  }
 }
 
-bool TryQuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignments,
-                               std::int64_t* comparisons) {
+template <bool kCount>
+bool TryQuickSortOWithCapacityT(Array* array, int capacity, std::int64_t* assignments,
+                                std::int64_t* comparisons) {
   if (array->count < 1) {
     return true;
   }
@@ -157,10 +180,10 @@ bool TryQuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignm
   int lo = 0;
   int hi = array->count - 1;
   for (;;) {
-    if (hi - lo + 1 > 20) {
+    if (static_cast<std::int64_t>(hi) - lo + 1 > kSelectionSortCutoff) {
       int i;
       int j;
-      Partition(lo, hi, &i, &j, array, assignments, comparisons);
+      PartitionT<kCount>(lo, hi, &i, &j, array, assignments, comparisons);
       if (lo < j) {
         if (i < hi) {
           Range pending = {i, hi};
@@ -180,7 +203,7 @@ bool TryQuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignm
         continue;
       }
     } else {
-      SelectionSort(items, lo, hi, assignments, comparisons);
+      SelectionSortT<kCount>(items, lo, hi, assignments, comparisons);
     }
     if (PEhVazia(&stack)) {
       break;
@@ -194,85 +217,133 @@ bool TryQuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignm
   return true;
 }
 
-}  // namespace
-
-void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignments,
-                            std::int64_t* comparisons) {
-  EndIfRefused(TryQuickSortOWithCapacity(array, capacity, assignments, comparisons));
-}
-
-bool TryQuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <bool kCount>
+bool TryQuickSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
   if (array->count < 1) {
     return true;
   }
-  return TryQuickSortOWithCapacity(array, QuickSortOCapacity(array->count), assignments,
-                                   comparisons);
+  return TryQuickSortOWithCapacityT<kCount>(array, QuickSortOCapacity(array->count), assignments,
+                                            comparisons);
 }
 
-void QuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryQuickSortO(array, assignments, comparisons));
+// The counts of one sift-down that started at position start, derived once from where it
+// stopped instead of counted level by level: the loop runs the same for both forms.
+//   - Every level moved (1 assignment each) raises the bit width of p + 1 by exactly one.
+//   - The loop stopped at a comparison with the held value when c is still inside the heap;
+//     otherwise p has no children left and the last pass was made at its parent.
+//   - Every pass costs 2 comparisons, except a pass that finds a single child (c = last),
+//     which is always the last one: after it p = last, which has no children.
+struct SiftDownCounts {
+  std::int64_t moves;
+  std::int64_t comparisons;
+};
+
+inline SiftDownCounts CountSiftDown(std::int64_t start, std::int64_t p, std::int64_t c,
+                                    std::int64_t last) {
+  const std::int64_t moves = std::bit_width(static_cast<std::uint64_t>(p + 1)) -
+                             std::bit_width(static_cast<std::uint64_t>(start + 1));
+  const bool stopped = c <= last;
+  const std::int64_t passes = moves + (stopped ? 1 : 0);
+  const std::int64_t lastPass = stopped ? p : (p - 1) / 2;
+  const bool single = passes > 0 && HeapLeftChild(lastPass) == last;
+  return {moves, 2 * passes - (single ? 1 : 0)};
 }
 
-bool TryQuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  QuickSort(array, assignments, comparisons);
-  return true;
-}
+// Where a sift-down stopped, from which CountSiftDown derives its counts.
+struct SiftDownEnd {
+  std::int64_t p;
+  std::int64_t c;
+};
 
-void RemakeHeap(int left, int right, Array* array, std::int64_t* assignments,
-                std::int64_t* comparisons) {
-  std::int32_t* items = array->items;
-  const std::int64_t last = right;
+// The sift-down loop of the recursive heapsort, one function for both forms: the counted one
+// derives its counts from the result, so that the two run the very same instructions.
+[[gnu::noipa]] SiftDownEnd SiftDown(std::int32_t* items, std::int64_t left, std::int64_t last) {
   std::int64_t p = left;
   std::int64_t c = HeapLeftChild(p);
   const std::int32_t x = items[p];
-  std::int64_t assigned = 2;  // holding x and storing it back
-  std::int64_t counted = 0;
   while (c <= last) {
-    if (c < last) {
-      ++counted;
-      if (items[c] < items[c + 1]) {
-        ++c;
-      }
+    if (c < last && items[c] < items[c + 1]) {
+      ++c;
     }
-    ++counted;
     if (x >= items[c]) {
       break;
     }
     items[p] = items[c];
-    ++assigned;
     p = c;
     c = HeapLeftChild(p);
   }
   items[p] = x;
-  *assignments += assigned;
-  *comparisons += counted;
+  return {p, c};
 }
 
-void MakeHeap(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  for (int left = array->count / 2; left >= 0; --left) {
-    RemakeHeap(left, array->count - 1, array, assignments, comparisons);
+// A sift-down of the recursive heapsort, counted into locals of the caller: 2 assignments for
+// holding x and storing it back, 1 per level moved; 1 comparison per pass plus 1 where two
+// children are chosen from.
+template <bool kCount>
+inline void SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t last,
+                      std::int64_t* assigned, std::int64_t* counted) {
+  const SiftDownEnd end = SiftDown(items, left, last);
+  if constexpr (kCount) {
+    const SiftDownCounts counts = CountSiftDown(left, end.p, end.c, last);
+    *assigned += 2 + counts.moves;
+    *counted += counts.comparisons;
   }
 }
 
-void HeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  if (array->count < 1) {
-    return;
+template <bool kCount>
+void RemakeHeapT(int left, int right, Array* array, std::int64_t* assignments,
+                 std::int64_t* comparisons) {
+  std::int64_t assigned = 0;
+  std::int64_t counted = 0;
+  SiftDownT<kCount>(array->items, left, right, &assigned, &counted);
+  if constexpr (kCount) {
+    *assignments += assigned;
+    *comparisons += counted;
   }
-  MakeHeap(array, assignments, comparisons);
+}
+
+template <bool kCount>
+void MakeHeapT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  std::int64_t assigned = 0;
+  std::int64_t counted = 0;
+  for (std::int64_t left = array->count / 2; left >= 0; --left) {
+    SiftDownT<kCount>(array->items, left, array->count - 1, &assigned, &counted);
+  }
+  if constexpr (kCount) {
+    *assignments += assigned;
+    *comparisons += counted;
+  }
+}
+
+template <bool kCount>
+bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  const std::int64_t count = array->count;
+  if (count < 1) {
+    return true;
+  }
+  MakeHeapT<kCount>(array, assignments, comparisons);
   std::int32_t* items = array->items;
-  for (int m = array->count - 1; m >= 0; --m) {
+  std::int64_t assigned = 0;
+  std::int64_t counted = 0;
+  for (std::int64_t m = count - 1; m >= 0; --m) {
     const std::int32_t held = items[0];
     items[0] = items[m];
     items[m] = held;
-    *assignments += 3;
-    RemakeHeap(0, m - 1, array, assignments, comparisons);
+    SiftDownT<kCount>(items, 0, m - 1, &assigned, &counted);
   }
+  if constexpr (kCount) {
+    // The exchanges of the sorting phase, 3 assignments each, one per position.
+    *assignments += assigned + 3 * count;
+    *comparisons += counted;
+  }
+  return true;
 }
 
-void HeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <bool kCount>
+bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
   const std::int64_t count = array->count;
   if (count < 1) {
-    return;
+    return true;
   }
   std::int32_t* items = array->items;
   std::int64_t assigned = 0;
@@ -283,78 +354,76 @@ void HeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparison
     std::int64_t p = left;
     std::int64_t c = HeapLeftChild(p);
     const std::int32_t x = items[p];
-    assigned += 2;
     while (c <= last) {
-      if (c < last) {
-        ++counted;
-        if (items[c] < items[c + 1]) {
-          ++c;
-        }
+      if (c < last && items[c] < items[c + 1]) {
+        ++c;
       }
-      ++counted;
       if (x >= items[c]) {
         break;
       }
       items[p] = items[c];
-      ++assigned;
       p = c;
       c = HeapLeftChild(p);
     }
     items[p] = x;
+    if constexpr (kCount) {
+      const SiftDownCounts counts = CountSiftDown(left, p, c, last);
+      assigned += counts.moves;
+      counted += counts.comparisons;
+    }
   }
   // Sorting: move the maximum behind the heap, then sift the new root down.
   for (std::int64_t m = count - 1; m >= 0; --m) {
     const std::int32_t held = items[0];
     items[0] = items[m];
     items[m] = held;
-    assigned += 3;
     const std::int64_t last = m - 1;
     std::int64_t p = 0;
     std::int64_t c = 1;
     const std::int32_t x = items[0];
-    assigned += 2;
     while (c <= last) {
-      if (c < last) {
-        ++counted;
-        if (items[c] < items[c + 1]) {
-          ++c;
-        }
+      if (c < last && items[c] < items[c + 1]) {
+        ++c;
       }
-      ++counted;
       if (x >= items[c]) {
         break;
       }
       items[p] = items[c];
-      ++assigned;
       p = c;
       c = HeapLeftChild(p);
     }
     items[p] = x;
+    if constexpr (kCount) {
+      const SiftDownCounts counts = CountSiftDown(0, p, c, last);
+      assigned += counts.moves;
+      counted += counts.comparisons;
+    }
   }
-  *assignments += assigned;
-  *comparisons += counted;
-}
-
-bool TryHeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  HeapSort(array, assignments, comparisons);
+  if constexpr (kCount) {
+    // Fixed costs: 2 per sift-down of the building phase (count / 2 + 1 of them); 3 for the
+    // exchange and 2 for the sift-down of every position in the sorting phase.
+    assigned += 2 * (count / 2 + 1) + 5 * count;
+    *assignments += assigned;
+    *comparisons += counted;
+  }
   return true;
 }
 
-bool TryHeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  HeapSortO(array, assignments, comparisons);
-  return true;
-}
-
-namespace {
-
-bool TryMerge(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
-              std::int64_t* assignments, std::int64_t* comparisons) {
+template <bool kCount>
+[[gnu::noipa]] bool TryMergeT(Array* array, Array* scratch, int start, int mid, int rightStart,
+                              int end, std::int64_t* assignments, std::int64_t* comparisons) {
   FreeArray(scratch);
   Allocate(scratch, end - start + 1);
   if (scratch->items == nullptr) {
     return false;
   }
-  Copy(array, scratch, start, end, assignments, comparisons);
+  if constexpr (kCount) {
+    Copy(array, scratch, start, end, assignments, comparisons);
+  } else {
+    // Copy counts into a local nobody reads, so the compiler drops the counting.
+    std::int64_t ignored = 0;
+    Copy(array, scratch, start, end, &ignored, &ignored);
+  }
   std::int32_t* items = array->items;
   const std::int32_t* runs = scratch->items;
   const std::int64_t leftEnd = static_cast<std::int64_t>(mid) - start + 1;
@@ -371,43 +440,37 @@ bool TryMerge(Array* array, Array* scratch, int start, int mid, int rightStart, 
       items[k++] = runs[ri++];
     }
   }
-  // One comparison for every element placed while both runs still held elements.
-  *comparisons += k - start;
+  if constexpr (kCount) {
+    // One comparison for every element placed while both runs still held elements.
+    *comparisons += k - start;
+  }
   while (li < leftEnd) {
     items[k++] = runs[li++];
   }
   while (ri < rightEnd) {
     items[k++] = runs[ri++];
   }
-  *assignments += k - start;
+  if constexpr (kCount) {
+    *assignments += k - start;
+  }
   FreeArray(scratch);
   return true;
 }
 
-bool TryMSDivide(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
-                 std::int64_t* comparisons) {
+template <bool kCount>
+bool TryMSDivideT(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
+                  std::int64_t* comparisons) {
   if (lo == hi) {
     return true;
   }
   const int mid = lo + (hi - lo) / 2;
-  return TryMSDivide(array, scratch, lo, mid, assignments, comparisons) &&
-         TryMSDivide(array, scratch, mid + 1, hi, assignments, comparisons) &&
-         TryMerge(array, scratch, lo, mid, mid + 1, hi, assignments, comparisons);
+  return TryMSDivideT<kCount>(array, scratch, lo, mid, assignments, comparisons) &&
+         TryMSDivideT<kCount>(array, scratch, mid + 1, hi, assignments, comparisons) &&
+         TryMergeT<kCount>(array, scratch, lo, mid, mid + 1, hi, assignments, comparisons);
 }
 
-}  // namespace
-
-void Merge(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
-           std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMerge(array, scratch, start, mid, rightStart, end, assignments, comparisons));
-}
-
-void MSDivide(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
-              std::int64_t* comparisons) {
-  EndIfRefused(TryMSDivide(array, scratch, lo, hi, assignments, comparisons));
-}
-
-bool TryMergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <bool kCount>
+bool TryMergeSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
   if (array->count < 1) {
     return true;
   }
@@ -416,18 +479,16 @@ bool TryMergeSort(Array* array, std::int64_t* assignments, std::int64_t* compari
     return false;
   }
   Allocate(scratch, array->count);
-  const bool sorted = scratch->items != nullptr &&
-                      TryMSDivide(array, scratch, 0, array->count - 1, assignments, comparisons);
+  const bool sorted =
+      scratch->items != nullptr &&
+      TryMSDivideT<kCount>(array, scratch, 0, array->count - 1, assignments, comparisons);
   FreeArray(scratch);
   std::free(scratch);
   return sorted;
 }
 
-void MergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSort(array, assignments, comparisons));
-}
-
-bool TryMergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <bool kCount>
+bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
   const std::int64_t n = array->count;
   if (n < 1) {
     return true;
@@ -458,7 +519,9 @@ bool TryMergeSortO(Array* array, std::int64_t* assignments, std::int64_t* compar
           to[out++] = from[li++];
         }
       }
-      counted += (li - left) + (ri - rs);
+      if constexpr (kCount) {
+        counted += (li - left) + (ri - rs);
+      }
       while (li <= le) {
         to[out++] = from[li++];
       }
@@ -477,13 +540,128 @@ bool TryMergeSortO(Array* array, std::int64_t* assignments, std::int64_t* compar
   }
   array->items = from;
   std::free(to);
-  *assignments += passes * n;
-  *comparisons += counted;
+  if constexpr (kCount) {
+    *assignments += passes * n;
+    *comparisons += counted;
+  }
   return true;
 }
 
+}  // namespace
+
+void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* assignments,
+               std::int64_t* comparisons) {
+  PartitionT<true>(left, right, i, j, array, assignments, comparisons);
+}
+
+void Sort(int left, int right, Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  SortT<true>(left, right, array, assignments, comparisons);
+}
+
+void QuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  TryQuickSortT<true>(array, assignments, comparisons);
+}
+
+bool TryQuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  return TryQuickSortT<true>(array, assignments, comparisons);
+}
+
+int QuickSortOCapacity(int count) {
+  return static_cast<int>(2 * (std::log(static_cast<double>(count)) / kLn2));
+}
+
+void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignments,
+                            std::int64_t* comparisons) {
+  EndIfRefused(TryQuickSortOWithCapacityT<true>(array, capacity, assignments, comparisons));
+}
+
+bool TryQuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  return TryQuickSortOT<true>(array, assignments, comparisons);
+}
+
+void QuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  EndIfRefused(TryQuickSortOT<true>(array, assignments, comparisons));
+}
+
+void RemakeHeap(int left, int right, Array* array, std::int64_t* assignments,
+                std::int64_t* comparisons) {
+  RemakeHeapT<true>(left, right, array, assignments, comparisons);
+}
+
+void MakeHeap(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  MakeHeapT<true>(array, assignments, comparisons);
+}
+
+void HeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  TryHeapSortT<true>(array, assignments, comparisons);
+}
+
+bool TryHeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  return TryHeapSortT<true>(array, assignments, comparisons);
+}
+
+void HeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  TryHeapSortOT<true>(array, assignments, comparisons);
+}
+
+bool TryHeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  return TryHeapSortOT<true>(array, assignments, comparisons);
+}
+
+void Merge(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
+           std::int64_t* assignments, std::int64_t* comparisons) {
+  EndIfRefused(
+      TryMergeT<true>(array, scratch, start, mid, rightStart, end, assignments, comparisons));
+}
+
+void MSDivide(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
+              std::int64_t* comparisons) {
+  EndIfRefused(TryMSDivideT<true>(array, scratch, lo, hi, assignments, comparisons));
+}
+
+bool TryMergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  return TryMergeSortT<true>(array, assignments, comparisons);
+}
+
+void MergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  EndIfRefused(TryMergeSortT<true>(array, assignments, comparisons));
+}
+
+bool TryMergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  return TryMergeSortOT<true>(array, assignments, comparisons);
+}
+
 void MergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSortO(array, assignments, comparisons));
+  EndIfRefused(TryMergeSortOT<true>(array, assignments, comparisons));
+}
+
+void QuickSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  TryQuickSortT<false>(array, assignments, comparisons);
+}
+
+void QuickSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  EndIfRefused(TryQuickSortOT<false>(array, assignments, comparisons));
+}
+
+void QuickSortOWithCapacityUncounted(Array* array, int capacity, std::int64_t* assignments,
+                                     std::int64_t* comparisons) {
+  EndIfRefused(TryQuickSortOWithCapacityT<false>(array, capacity, assignments, comparisons));
+}
+
+void HeapSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  TryHeapSortT<false>(array, assignments, comparisons);
+}
+
+void HeapSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  TryHeapSortOT<false>(array, assignments, comparisons);
+}
+
+void MergeSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  EndIfRefused(TryMergeSortT<false>(array, assignments, comparisons));
+}
+
+void MergeSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+  EndIfRefused(TryMergeSortOT<false>(array, assignments, comparisons));
 }
 
 const Method* FindMethod(const char* code) {

@@ -146,17 +146,15 @@ void WithProgress(const Progress* progress, int lineNumber, const char* what, co
   std::fflush(progress->stream);
 }
 
-// Releases the current storage and takes zero-filled storage for size elements. Returns
+// Storage for size elements, the current block when it fits (see ReuseOrAllocate). Returns
 // false, leaving an empty array for the rest of the line, when the size is invalid or the
 // storage cannot be obtained.
 bool TakeStorage(Array* array, std::int32_t size, std::int32_t largestArray) {
-  std::free(array->items);
-  array->items = nullptr;
-  array->count = 0;
   if (size < 1 || size > largestArray) {
+    FreeArray(array);
     return false;
   }
-  Allocate(array, size);
+  ReuseOrAllocate(array, size);
   if (array->items == nullptr) {
     array->count = 0;
     return false;
@@ -372,12 +370,12 @@ std::int32_t ParseSize(const char* text) {
   // Saturates instead of wrapping, so that an over-long digit string stays out of range.
   std::int64_t value = 0;
   while (std::isdigit(*p)) {
-    if (value <= 2147483647) {
+    if (value <= kLargestSize) {
       value = value * 10 + (*p - '0');
     }
     ++p;
   }
-  if (negative || value < 1 || value > 2147483647) {
+  if (negative || value < 1 || value > kLargestSize) {
     return 0;
   }
   return static_cast<std::int32_t>(value);
@@ -520,7 +518,7 @@ int main(int argc, char** argv) {
   if (terminal) {
     EraseProgressOnSignals();
   }
-  const RunOptions options = {terminal ? stderr : nullptr, 2147483647};
+  const RunOptions options = {terminal ? stderr : nullptr, kLargestSize};
   status = CloseLog(log, RunBenchmark(script, log, &options));
   std::fclose(script);
   return status;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Array.h"
+#include "Sort.h"
 #include "test_util.h"
 
 namespace {
@@ -84,38 +86,6 @@ TEST(ArrayTest, RandomArrangementsArePermutations) {
   }
 }
 
-// Counting draws: after a generator, the next rand() value tells how many draws it made.
-int DrawsMade(void (*generate)(Array*, int), int n) {
-  // Reproduce the seed the generator uses; retry if the second changed meanwhile.
-  for (;;) {
-    const time_t before = time(nullptr);
-    Array array;
-    Allocate(&array, n);
-    generate(&array, n);
-    const int next = std::rand();
-    FreeArray(&array);
-    if (time(nullptr) != before) {
-      continue;
-    }
-    std::srand(static_cast<unsigned>(before));
-    for (int draws = 0; draws < 100000; ++draws) {
-      if (std::rand() == next) {
-        return draws;
-      }
-    }
-    return -1;
-  }
-}
-
-TEST(ArrayTest, GeneratorsDrawAsManyNumbersAsTheirStepsSay) {
-  EXPECT_EQ(DrawsMade(GenerateAlmostSortedNoRep, 100), 20);
-  EXPECT_EQ(DrawsMade(GenerateAlmostSortedNoRep, 101), 22);
-  EXPECT_EQ(DrawsMade(GenerateAlmostSortedNoRep, 10), 2);
-  EXPECT_EQ(DrawsMade(GenerateRandomNoRep, 50), 200);
-  EXPECT_EQ(DrawsMade(GenerateRandom, 50), 100);
-  EXPECT_EQ(DrawsMade(GenerateAlmostSorted, 50), 5);
-}
-
 TEST(ArrayTest, RandomValuesAreProductsOfTwoDrawsIn64Bits) {
   for (;;) {
     const time_t before = time(nullptr);
@@ -133,6 +103,25 @@ TEST(ArrayTest, RandomValuesAreProductsOfTwoDrawsIn64Bits) {
       EXPECT_EQ(values[static_cast<std::size_t>(k)], (r1 * r2) % 40);
     }
     return;
+  }
+}
+
+// The draws go to the last tenth in order, one per position: no more, no fewer.
+TEST(ArrayTest, AlmostSortedDrawsTheLastTenth) {
+  for (int n : {1, 10, 50, 101}) {
+    for (;;) {
+      const time_t before = time(nullptr);
+      const std::vector<std::int32_t> values = Generated(GenerateAlmostSorted, n);
+      if (time(nullptr) != before)
+        continue;
+      std::vector<std::int32_t> expected = Generated(GenerateSorted, n);
+      std::srand(static_cast<unsigned>(before));
+      for (int k = n * 9 / 10; k < n; ++k) {
+        expected[static_cast<std::size_t>(k)] = std::rand() % n;
+      }
+      EXPECT_EQ(values, expected) << "n=" << n;
+      break;
+    }
   }
 }
 
@@ -184,7 +173,8 @@ namespace {
 
 // The exchanges as a plain loop over the draws, for sizes that span several draw blocks.
 TEST(ArrayTest, RandomArrangementsFollowTheDrawsInOrder) {
-  for (int n : {1, 63, 64, 65, 200, 1000}) {
+  // 10, 100 and 101: the last sizes with 1 and 10 exchanges, the first with 11.
+  for (int n : {1, 10, 63, 64, 65, 100, 101, 200, 1000}) {
     for (bool almost : {false, true}) {
       for (;;) {
         const time_t before = time(nullptr);
@@ -216,6 +206,105 @@ TEST(ArrayTest, RandomArrangementsFollowTheDrawsInOrder) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The generators' draws must be rand()'s own sequence after srand(seed): the arrangements
+// users compare against come from it.
+TEST(DrawsTest, FollowRandAfterTheSameSeed) {
+  std::vector<unsigned> seeds = {0u,          1u,          2u,          3u,         42u,
+                                 2147483647u, 2147483648u, 4294967294u, 4294967295u};
+  for (unsigned seed = 1000000000u; seed < 1000000000u + 200u; ++seed) {
+    seeds.push_back(seed);  // seconds from the clock, as the generators seed
+  }
+  std::mt19937 random(99);
+  for (int k = 0; k < 200; ++k) {
+    seeds.push_back(static_cast<unsigned>(random()));
+  }
+  for (const unsigned seed : seeds) {
+    Draws draws;
+    SeedDraws(&draws, seed);
+    std::srand(seed);
+    // Beyond the 34 words of the generator's state, so that its feedback wraps several times.
+    const int length = seed % 50 == 0 ? 100000 : 1000;
+    int differing = -1;
+    for (int k = 0; k < length && differing < 0; ++k) {
+      if (Draw(&draws) != std::rand()) {
+        differing = k;
+      }
+    }
+    EXPECT_EQ(differing, -1) << "seed " << seed;
+  }
+}
+
+TEST(DivisorTest, RemainderIsExact) {
+  const std::uint64_t largestProduct = 2147483647ull * 2147483647ull;  // of two draws
+  std::mt19937_64 random(5);
+  for (const std::uint64_t d : {1ull, 2ull, 3ull, 7ull, 10ull, 1000ull, 65536ull, 10000000ull,
+                                1073741825ull, 2147483646ull, 2147483647ull}) {
+    const Divisor by = MakeDivisor(d);
+    std::vector<std::uint64_t> numerators = {
+        0, 1, d - 1, d, d + 1, 2 * d, largestProduct, largestProduct - 1, ~0ull, ~0ull - d};
+    for (int k = 0; k < 20000; ++k) {
+      numerators.push_back(random() >> (k % 3 == 0 ? 2 : 0));
+    }
+    for (const std::uint64_t x : numerators) {
+      ASSERT_EQ(Remainder(&by, x), x % d) << x << " mod " << d;
+    }
+  }
+}
+
+TEST(ReuseTest, KeepsABlockThatFitsAndReplacesOneThatDoesNot) {
+  Array array;
+  Allocate(&array, 1000);
+  std::int32_t* block = array.items;
+  array.items[999] = 7;
+  ReuseOrAllocate(&array, 1000);
+  EXPECT_EQ(array.items, block);
+  EXPECT_EQ(array.count, 1000);
+  EXPECT_EQ(array.items[999], 7);  // kept, not cleared: the generator overwrites it
+  ReuseOrAllocate(&array, 990);
+  EXPECT_EQ(array.items, block);
+  EXPECT_EQ(array.count, 990);
+
+  // Too small: fresh zero-filled storage.
+  ReuseOrAllocate(&array, 5000);
+  ASSERT_NE(array.items, nullptr);
+  EXPECT_EQ(array.count, 5000);
+  EXPECT_EQ(Items(array), std::vector<std::int32_t>(5000, 0));
+  // Far too large: a smaller block, so that a kept block never holds more than fresh storage.
+  std::fill(array.items, array.items + array.count, 9);
+  ReuseOrAllocate(&array, 10);
+  EXPECT_EQ(array.count, 10);
+  EXPECT_EQ(Items(array), std::vector<std::int32_t>(10, 0));
+  ReuseOrAllocate(&array, 0);
+  EXPECT_EQ(array.items, nullptr);
+  EXPECT_EQ(array.count, 0);
+  ReuseOrAllocate(&array, 3);  // from no storage at all
+  EXPECT_EQ(Items(array), std::vector<std::int32_t>(3, 0));
+  FreeArray(&array);
+}
+
+// After the bottom-up mergesort the array holds its run buffer; the next line of the same size
+// keeps that block, and the generator's values are all that the sort sees.
+TEST(ReuseTest, KeepsTheRunBufferAMergesortHandedBack) {
+  Array array;
+  Allocate(&array, 2);
+  GenerateInvert(&array, 2);
+  std::int32_t* block = array.items;
+  std::int64_t assignments = 0;
+  std::int64_t comparisons = 0;
+  MergeSortO(&array, &assignments, &comparisons);  // one pass: the result is in the buffer
+  ASSERT_NE(array.items, block);
+  block = array.items;
+  ReuseOrAllocate(&array, 2);
+  EXPECT_EQ(array.items, block);
+  GenerateInvert(&array, 2);
+  EXPECT_EQ(Items(array), (std::vector<std::int32_t>{1, 0}));
+  FreeArray(&array);
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 #include "Sort.h"
 #include "test_util.h"
 
+// Test names and messages show a method by its code.
+void PrintTo(const Method& method, std::ostream* out) {
+  *out << method.code;
+}
+
 namespace {
 
 using Routine = void (*)(Array*, std::int64_t*, std::int64_t*);
@@ -90,6 +95,62 @@ TEST(SortCountsTest, HeapSortO) {
   ExpectCounts(HeapSortO, HeapCases());
 }
 
+// The heapsorts derive a sift-down's counts from where it stopped; this one counts level by
+// level as the rule reads.
+void CountedByLevel(std::vector<std::int32_t>* values, std::int64_t* assignments,
+                    std::int64_t* comparisons) {
+  std::vector<std::int32_t>& items = *values;
+  const auto siftDown = [&](std::int64_t p, std::int64_t last) {
+    const std::int32_t x = items[static_cast<std::size_t>(p)];
+    *assignments += 2;
+    for (std::int64_t c = 2 * p + 1; c <= last; c = 2 * p + 1) {
+      if (c < last) {
+        ++*comparisons;
+        c += items[static_cast<std::size_t>(c)] < items[static_cast<std::size_t>(c + 1)];
+      }
+      ++*comparisons;
+      if (x >= items[static_cast<std::size_t>(c)])
+        break;
+      items[static_cast<std::size_t>(p)] = items[static_cast<std::size_t>(c)];
+      ++*assignments;
+      p = c;
+    }
+    items[static_cast<std::size_t>(p)] = x;
+  };
+  const std::int64_t count = static_cast<std::int64_t>(items.size());
+  for (std::int64_t left = count / 2; left >= 0; --left)
+    siftDown(left, count - 1);
+  for (std::int64_t m = count - 1; m >= 0; --m) {
+    std::swap(items[0], items[static_cast<std::size_t>(m)]);
+    *assignments += 3;
+    siftDown(0, m - 1);
+  }
+}
+
+TEST(SortCountsTest, HeapSortsCountLikeALevelByLevelCount) {
+  std::mt19937 random(2024);
+  for (int n = 1; n <= 300; n += (n < 40 ? 1 : 37)) {
+    for (const int distinct : {2, 5, 1000000}) {
+      std::vector<std::int32_t> input(static_cast<std::size_t>(n));
+      for (std::int32_t& v : input)
+        v = static_cast<std::int32_t>(random() % distinct);
+      std::vector<std::int32_t> expected = input;
+      std::int64_t counts[2] = {};
+      CountedByLevel(&expected, &counts[0], &counts[1]);
+      for (Routine routine : {HeapSort, HeapSortO}) {
+        Array array = MakeArray(input);
+        std::int64_t assignments = 0;
+        std::int64_t comparisons = 0;
+        routine(&array, &assignments, &comparisons);
+        EXPECT_EQ(Items(array), expected) << "n=" << n;
+        EXPECT_EQ(assignments, counts[0]) << (routine == HeapSort ? "hea" : "heao") << " n=" << n;
+        EXPECT_EQ(comparisons, counts[1]) << (routine == HeapSort ? "hea" : "heao") << " n=" << n;
+        FreeArray(&array);
+      }
+    }
+  }
+}
+
 TEST(SortCountsTest, MergeSort) {
   ExpectCounts(MergeSort, {
                               {"1", {1}, 0, 0},
@@ -115,31 +176,33 @@ TEST(SortCountsTest, MergeSortO) {
 }
 
 TEST(SortCountsTest, CountsAddToWhatTheCountersHeld) {
-  for (Routine routine : {QuickSort, QuickSortO, HeapSort, HeapSortO, MergeSort, MergeSortO}) {
+  for (const Method& method : kMethods) {
     Array array = MakeArray({3, 1, 2});
     std::int64_t assignments = 0;
     std::int64_t comparisons = 0;
-    routine(&array, &assignments, &comparisons);
+    method.sort(&array, &assignments, &comparisons);
     FreeArray(&array);
     array = MakeArray({3, 1, 2});
     std::int64_t moreAssignments = 1000;
     std::int64_t moreComparisons = 2000;
-    routine(&array, &moreAssignments, &moreComparisons);
-    EXPECT_EQ(moreAssignments, 1000 + assignments);
-    EXPECT_EQ(moreComparisons, 2000 + comparisons);
+    method.sort(&array, &moreAssignments, &moreComparisons);
+    EXPECT_EQ(moreAssignments, 1000 + assignments) << method.code;
+    EXPECT_EQ(moreComparisons, 2000 + comparisons) << method.code;
     FreeArray(&array);
   }
 }
 
 TEST(SortCountsTest, EmptyArrayIsLeftAlone) {
-  for (Routine routine : {QuickSort, QuickSortO, HeapSort, HeapSortO, MergeSort, MergeSortO}) {
-    Array array = {nullptr, 0};
-    std::int64_t assignments = 0;
-    std::int64_t comparisons = 0;
-    routine(&array, &assignments, &comparisons);
-    EXPECT_EQ(assignments, 0);
-    EXPECT_EQ(comparisons, 0);
-    EXPECT_EQ(array.items, nullptr);
+  for (const Method& method : kMethods) {
+    for (SortRoutine routine : {method.sort, method.uncounted}) {
+      Array array = {nullptr, 0};
+      std::int64_t assignments = 0;
+      std::int64_t comparisons = 0;
+      routine(&array, &assignments, &comparisons);
+      EXPECT_EQ(assignments, 0) << method.code;
+      EXPECT_EQ(comparisons, 0) << method.code;
+      EXPECT_EQ(array.items, nullptr) << method.code;
+    }
   }
 }
 
@@ -199,7 +262,6 @@ TEST(MergeSortOTest, ResultBlockAlternatesWithThePasses) {
 // Every method sorts every arrangement into a permutation of its input; the two heapsorts
 // agree on the result and the counts.
 TEST(SortPropertyTest, EveryMethodSortsEveryArrangement) {
-  const Routine routines[] = {QuickSort, QuickSortO, HeapSort, HeapSortO, MergeSort, MergeSortO};
   void (*const generators[])(Array*, int) = {
       GenerateSorted, GenerateRandomNoRep, GenerateAlmostSortedNoRep,
       GenerateInvert, GenerateRandom,      GenerateAlmostSorted};
@@ -216,15 +278,16 @@ TEST(SortPropertyTest, EveryMethodSortsEveryArrangement) {
       std::vector<std::int32_t> expected = Items(source);
       std::sort(expected.begin(), expected.end());
       std::int64_t heapCounts[2][2] = {};
-      for (int r = 0; r < 6; ++r) {
+      for (const Method& method : kMethods) {
         Array array = MakeArray(Items(source));
         std::int64_t assignments = 0;
         std::int64_t comparisons = 0;
-        routines[r](&array, &assignments, &comparisons);
-        ASSERT_EQ(Items(array), expected) << "routine " << r << " n=" << n;
-        if (r == 2 || r == 3) {
-          heapCounts[r - 2][0] = assignments;
-          heapCounts[r - 2][1] = comparisons;
+        method.sort(&array, &assignments, &comparisons);
+        ASSERT_EQ(Items(array), expected) << method.code << " n=" << n;
+        const int heap = method.sort == HeapSort ? 0 : method.sort == HeapSortO ? 1 : -1;
+        if (heap >= 0) {
+          heapCounts[heap][0] = assignments;
+          heapCounts[heap][1] = comparisons;
         }
         FreeArray(&array);
       }
@@ -249,6 +312,85 @@ TEST(SortCountsTest, MergeSortAssignmentsDependOnlyOnSize) {
     MergeSortO(&array, &assignments, &comparisons);
     EXPECT_EQ(assignments, passes * n) << n;
     FreeArray(&array);
+  }
+}
+
+// The uncounted forms are only worth timing if they do what the counted routines do: every
+// one must leave every input exactly as its routine leaves it, in the same block (the
+// bottom-up mergesort hands back its run buffer after an odd number of passes), and must not
+// touch the counters.
+class UncountedFormTest : public ::testing::TestWithParam<Method> {};
+
+void ExpectSameResult(const Method& method, const std::vector<std::int32_t>& input,
+                      const std::string& what) {
+  Array counted = MakeArray(input);
+  const std::int32_t* countedBlock = counted.items;
+  std::int64_t assignments = 0;
+  std::int64_t comparisons = 0;
+  method.sort(&counted, &assignments, &comparisons);
+  Array uncounted = MakeArray(input);
+  const std::int32_t* uncountedBlock = uncounted.items;
+  std::int64_t untouched[2] = {-1, -1};
+  method.uncounted(&uncounted, &untouched[0], &untouched[1]);
+  EXPECT_EQ(Items(uncounted), Items(counted)) << what;
+  EXPECT_EQ(uncounted.items == uncountedBlock, counted.items == countedBlock) << what;
+  EXPECT_EQ(IsSorted(&uncounted), -1) << what;
+  EXPECT_EQ(untouched[0], -1) << what;
+  EXPECT_EQ(untouched[1], -1) << what;
+  FreeArray(&counted);
+  FreeArray(&uncounted);
+}
+
+TEST_P(UncountedFormTest, LeavesEveryArrangementAsTheCountedForm) {
+  // Around the selection-sort cutoff, powers of two (mergesort pass counts) and beyond.
+  const int sizes[] = {1, 2, 3, 7, 20, 21, 22, 63, 64, 65, 100, 1000, 4097, 30000};
+  for (const Arrangement& arrangement : kArrangements) {
+    for (const int n : sizes) {
+      ExpectSameResult(GetParam(), Generated(arrangement.generate, n),
+                       std::string(arrangement.code) + " " + std::to_string(n));
+    }
+  }
+}
+
+TEST_P(UncountedFormTest, LeavesDuplicatesAsTheCountedForm) {
+  std::mt19937 random(12345);
+  const struct {
+    int size;
+    int distinct;
+  } cases[] = {{50, 1}, {500, 3}, {5000, 40}, {20000, 20000}};
+  for (const auto& c : cases) {
+    std::uniform_int_distribution<std::int32_t> value(-c.distinct / 2, (c.distinct - 1) / 2);
+    std::vector<std::int32_t> input(static_cast<std::size_t>(c.size));
+    for (std::int32_t& v : input) {
+      v = value(random);
+    }
+    ExpectSameResult(GetParam(), input,
+                     std::to_string(c.size) + " of " + std::to_string(c.distinct) + " values");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, UncountedFormTest, ::testing::ValuesIn(kMethods),
+                         [](const ::testing::TestParamInfo<Method>& info) {
+                           return std::string(info.param.code);
+                         });
+
+// The stack's growth path only runs when the starting capacity is too small.
+TEST(UncountedStackTest, IterativeQuickSortGrowsItsStackAlike) {
+  std::mt19937 random(7);
+  std::vector<std::int32_t> input(20000);
+  for (std::int32_t& v : input) {
+    v = static_cast<std::int32_t>(random() % 1000);
+  }
+  for (const int capacity : {0, 1, 2}) {
+    Array counted = MakeArray(input);
+    std::int64_t assignments = 0;
+    std::int64_t comparisons = 0;
+    QuickSortOWithCapacity(&counted, capacity, &assignments, &comparisons);
+    Array uncounted = MakeArray(input);
+    QuickSortOWithCapacityUncounted(&uncounted, capacity, &assignments, &comparisons);
+    EXPECT_EQ(Items(uncounted), Items(counted)) << "capacity " << capacity;
+    FreeArray(&counted);
+    FreeArray(&uncounted);
   }
 }
 

@@ -1,0 +1,54 @@
+// Sorts one generated array with a method's counted and uncounted forms in turn, REPS times
+// (the order alternating), and prints each pair's CPU times in ns: for profiles and instruction
+// counts of the two forms on the same data.
+//
+//   sortbench-sort-pairs METHOD ARRANGEMENT SIZE [REPS]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "Array.h"
+#include "Sort.h"
+
+namespace {
+
+long long ThreadNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Method* method = argc >= 4 ? FindMethod(argv[1]) : nullptr;
+  const Arrangement* arrangement = argc >= 4 ? FindArrangement(argv[2]) : nullptr;
+  if (method == nullptr || arrangement == nullptr) {
+    std::fprintf(stderr, "usage: sortbench-sort-pairs METHOD ARRANGEMENT SIZE [REPS]\n");
+    return 2;
+  }
+  const int n = std::atoi(argv[3]);
+  const int reps = argc >= 5 ? std::atoi(argv[4]) : 1;
+  Array input;
+  Allocate(&input, n);
+  arrangement->generate(&input, n);
+  Array work;
+  Allocate(&work, n);
+  for (int r = 0; r < reps; ++r) {
+    long long spent[2];
+    for (int k = 0; k < 2; ++k) {
+      const int form = r % 2 == 0 ? k : 1 - k;  // 0 counted, 1 uncounted
+      std::memcpy(work.items, input.items, static_cast<std::size_t>(n) * sizeof(std::int32_t));
+      std::int64_t assignments = 0;
+      std::int64_t comparisons = 0;
+      const long long start = ThreadNanoseconds();
+      (form == 0 ? method->sort : method->uncounted)(&work, &assignments, &comparisons);
+      spent[form] = ThreadNanoseconds() - start;
+    }
+    std::printf("%lld %lld\n", spent[0], spent[1]);
+  }
+  FreeArray(&input);
+  FreeArray(&work);
+  return 0;
+}
