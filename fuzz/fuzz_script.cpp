@@ -6,8 +6,8 @@
 //
 // The last two bytes of an input are not part of the script; they choose how it is run:
 //   next to last  bits 0-2: largest array 256 for 0 to 3, then 512, 1024, 2048, 4096;
-//                 bit 4: progress line on; bits 5-7: first capacity of the iterative
-//                 quicksort's stack in the rerun (small ones make it grow)
+//                 bit 4: progress line on (always when the log fails); bits 5-7: first
+//                 capacity of the iterative quicksort's stack in the rerun (small ones grow)
 //   last          below 64: the log fails at write number (byte + 1) and every later one
 #include <sys/mman.h>
 #include <unistd.h>
@@ -101,6 +101,8 @@ Controls ReadControls(const std::uint8_t* data, std::size_t size) {
   controls.progress = (run & 0x10) != 0;
   controls.stackCapacity = run >> 5;
   controls.failAt = log < 64 ? log + 1 : 0;
+  // The progress line shows whether anything starts after a failed log write.
+  controls.progress = controls.progress || controls.failAt != 0;
   return controls;
 }
 
@@ -474,6 +476,8 @@ struct FailingLog {
   int writes;
   int failAt;
   int failedAt;  // the first refused write, 0 while none
+  std::FILE* progress;
+  long progressAtFailure;  // how much of the progress line was written by then
 };
 
 ssize_t WriteLog(void* cookie, const char* buffer, std::size_t size) {
@@ -482,6 +486,7 @@ ssize_t WriteLog(void* cookie, const char* buffer, std::size_t size) {
   if (log->failAt != 0 && log->writes >= log->failAt) {
     if (log->failedAt == 0) {
       log->failedAt = log->writes;
+      log->progressAtFailure = log->progress != nullptr ? std::ftell(log->progress) : 0;
     }
     return -1;
   }
@@ -516,13 +521,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A read-only memory stream never writes to the buffer, and an empty one reads as its end.
   std::FILE* script = fmemopen(const_cast<std::uint8_t*>(data), scriptSize, "r");
-  FailingLog log = {"", 0, controls.failAt, 0};
-  const cookie_io_functions_t logFunctions = {nullptr, WriteLog, nullptr, CloseLog};
-  std::FILE* logStream = fopencookie(&log, "w", logFunctions);
   char* progress = nullptr;
   std::size_t progressSize = 0;
   std::FILE* progressStream =
       controls.progress ? open_memstream(&progress, &progressSize) : nullptr;
+  FailingLog log = {"", 0, controls.failAt, 0, progressStream, 0};
+  const cookie_io_functions_t logFunctions = {nullptr, WriteLog, nullptr, CloseLog};
+  std::FILE* logStream = fopencookie(&log, "w", logFunctions);
   // The console (the "pri" echo and the run's messages) goes to a memory file for the check.
   std::fflush(stdout);
   const int console = memfd_create("console", 0);
@@ -585,11 +590,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Fail("the console differs from the echo of the pri lines", consoleText, log.received);
     }
   } else if (SORTBENCH_FUZZ_WRITE_FAILURES) {
+    // After the failed write nothing may start: no generation, no sort, no further write.
+    const std::string later = progressText.substr(
+        std::min(progressText.size(), static_cast<std::size_t>(log.progressAtFailure)));
+    bool started = false;
+    for (std::size_t at = later.find(kErase); at != std::string::npos;
+         at = later.find(kErase, at)) {
+      at += std::strlen(kErase);
+      started =
+          started || (at < later.size() && later.compare(at, std::strlen(kErase), kErase) != 0);
+    }
     if (status != 1 || !EndsWith(consoleText, "File can't be written\n") ||
-        writesDuringRun != log.failedAt) {
+        writesDuringRun != log.failedAt || started) {
       Fail("a failed log write did not end the run with File can't be written and status 1",
            "status " + std::to_string(status) + ", writes " + std::to_string(writesDuringRun) +
-               ", failed at " + std::to_string(log.failedAt) + "\nconsole:\n" + consoleText,
+               ", failed at " + std::to_string(log.failedAt) + "\nconsole:\n" + consoleText +
+               "\nprogress after the failure:\n" + later,
            log.received);
     }
   }
