@@ -307,4 +307,35 @@ TEST(ReuseTest, KeepsTheRunBufferAMergesortHandedBack) {
   FreeArray(&array);
 }
 
+// The draw blocks of the largest arrays, walked without any storage: each position is covered
+// by exactly one block, in order, and no block is empty, negative or longer than kDrawBlock.
+TEST(DrawBlockTest, BlocksCoverEveryCountUpToTheLargest) {
+  struct Walk {
+    std::int64_t next;  // first position not yet covered
+    std::int64_t blocks;
+    std::int64_t badBlocks;
+    std::int64_t shortBlocks;
+  };
+  for (std::int64_t count :
+       {std::int64_t{1}, std::int64_t{63}, std::int64_t{64}, std::int64_t{65},
+        std::int64_t{2147483584}, std::int64_t{2147483585}, std::int64_t{2147483647}}) {
+    Walk walk = {0, 0, 0, 0};
+    ForEachDrawBlock(count, [&walk](std::int64_t start, int length) {
+      if (start != walk.next || length < 1 || length > kDrawBlock) {
+        ++walk.badBlocks;
+      }
+      if (length < kDrawBlock) {
+        ++walk.shortBlocks;
+      }
+      ++walk.blocks;
+      walk.next = start + (length > 0 ? length : 0);
+    });
+    EXPECT_EQ(walk.next, count) << "count " << count;
+    EXPECT_EQ(walk.blocks, (count + kDrawBlock - 1) / kDrawBlock) << "count " << count;
+    EXPECT_EQ(walk.badBlocks, 0) << "count " << count;
+    // Only the last block may be short.
+    EXPECT_EQ(walk.shortBlocks, count % kDrawBlock == 0 ? 0 : 1) << "count " << count;
+  }
+}
+
 }  // namespace

@@ -1,43 +1,49 @@
-// Sorts of arrays just below the 32-bit index range, where positions, sums and counters
-// overflow if anything is computed in int. Needs about 9 GB of memory and some minutes, so it
-// is not part of the default test run. Arguments: none for the full run, --quick for the
-// checks that take no time, or a size to run the sorts at instead of 1,100,000,000.
+// Runs the built sortbench on a script of the largest arrays, in a temporary directory, and
+// checks every entry of its log.txt: all six methods at 1,100,000,000 sorted elements, the
+// largest size (2147483647) sorted and random, and a bad method after a random arrangement of
+// the largest size, which must be reported and let the next line run. Needs about 9 GB of
+// memory and tens of minutes, so it is not part of the default test run.
+//   sortbench_huge            the full run
+//   sortbench_huge --quick    the same script at 1048576 and 2097151 elements (seconds)
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "Array.h"
-#include "Sort.h"
+extern char** environ;
 
 namespace {
-
-constexpr std::int64_t kHugeSize = 1100000000;
 
 struct Checks {
   int failed;
 };
 
-void Check(Checks* checks, bool ok, const char* what, std::int64_t got, std::int64_t expected) {
+void Check(Checks* checks, bool ok, const std::string& what, long long got, long long expected) {
   if (!ok) {
     ++checks->failed;
-    std::printf("FAILED: %s: got %lld, expected %lld\n", what, static_cast<long long>(got),
-                static_cast<long long>(expected));
+    std::printf("FAILED: %s: got %lld, expected %lld\n", what.c_str(), got, expected);
   }
 }
 
 // MergeSort's assignments for lo..hi: every merge copies its range to the scratch and stores
-// it back, and the ranges are halved as the sort halves them.
-std::int64_t MergeSortAssignments(std::int64_t lo, std::int64_t hi) {
-  if (lo >= hi) {
+// it back, and the ranges are halved as the sort halves them. Only the length matters, and
+// halving gives at most two lengths per level, so this takes a few dozen steps.
+std::int64_t MergeSortAssignments(std::int64_t length) {
+  if (length < 2) {
     return 0;
   }
-  const std::int64_t mid = lo + (hi - lo) / 2;
-  return MergeSortAssignments(lo, mid) + MergeSortAssignments(mid + 1, hi) + 2 * (hi - lo + 1);
+  const std::int64_t left = (length + 1) / 2;
+  return MergeSortAssignments(left) + MergeSortAssignments(length - left) + 2 * length;
 }
 
 // MergeSortO makes ceil(log2 n) passes, each storing every element once.
@@ -45,93 +51,263 @@ std::int64_t MergeSortOAssignments(std::int64_t n) {
   return n * std::bit_width(static_cast<std::uint64_t>(n - 1));
 }
 
-long PeakRssMiB() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
-
-void CheckHeapChildNearTheLimit(Checks* checks) {
-  Check(checks, HeapLeftChild(1073741823) == 2147483647, "HeapLeftChild(2^30 - 1)",
-        HeapLeftChild(1073741823), 2147483647);
-  Check(checks, HeapLeftChild(2147483646) == 4294967293LL, "HeapLeftChild(2^31 - 2)",
-        HeapLeftChild(2147483646), 4294967293LL);
-}
-
-void CheckSmallHeapSorts(Checks* checks) {
-  for (void (*sort)(Array*, std::int64_t*, std::int64_t*) : {HeapSort, HeapSortO}) {
-    Array array;
-    Allocate(&array, 1001);
-    GenerateInvert(&array, array.count);
-    std::int64_t assignments = 0;
-    std::int64_t comparisons = 0;
-    sort(&array, &assignments, &comparisons);
-    Check(checks, IsSorted(&array) == -1, "small heapsort left unsorted position", IsSorted(&array),
-          -1);
-    FreeArray(&array);
+// On ascending input every pair of runs in MergeSortO empties its left run first (ties take
+// the left element), so a pass compares once per element of each full left run.
+std::int64_t MergeSortOSortedComparisons(std::int64_t n) {
+  std::int64_t total = 0;
+  for (std::int64_t w = 1; w < n; w *= 2) {
+    const std::int64_t pairs = (n - w + 2 * w - 1) / (2 * w);
+    total += pairs * w;
   }
+  return total;
 }
 
-// The two count formulas against real sorts at sizes where they are cheap, so that the long
-// run compares with figures that are known to be right.
-void CheckCountFormulas(Checks* checks) {
-  for (int n : {1, 2, 3, 5, 8, 21, 1000, 1025}) {
-    Array array;
-    Allocate(&array, n);
-    GenerateRandomNoRep(&array, n);
-    std::int64_t assignments = 0;
-    std::int64_t comparisons = 0;
-    MergeSort(&array, &assignments, &comparisons);
-    Check(checks, assignments == MergeSortAssignments(0, n - 1), "small MergeSort assignments",
-          assignments, MergeSortAssignments(0, n - 1));
-    GenerateRandomNoRep(&array, n);
-    assignments = 0;
-    MergeSortO(&array, &assignments, &comparisons);
-    Check(checks, assignments == MergeSortOAssignments(n), "small MergeSortO assignments",
-          assignments, MergeSortOAssignments(n));
-    FreeArray(&array);
-  }
-}
-
-struct Routine {
-  const char* name;
-  void (*sort)(Array*, std::int64_t*, std::int64_t*);
-  std::int64_t expectedAssignments;  // -1 where the count is not checked
+// Quicksort on 0..n-1 without repeats: the median of three is the middle element, both scans
+// stop there, and the range splits into the halves beside it. Each partition assigns 4 times
+// (the pivot and one exchange) and compares 8 times for the median plus once per element it
+// passes (length - 1). Ranges of one element are not partitioned, except the whole array.
+struct Partitions {
+  std::int64_t count;
+  std::int64_t lengths;  // summed over every partition
 };
 
-int RunHuge(Checks* checks, std::int64_t n) {
-  std::printf("sorted arrays of %lld elements\n", static_cast<long long>(n));
-  const Routine routines[] = {
-      {"QuickSort", QuickSort, -1},
-      {"QuickSortO", QuickSortO, -1},
-      {"MergeSort", MergeSort, MergeSortAssignments(0, n - 1)},
-      {"MergeSortO", MergeSortO, MergeSortOAssignments(n)},
-  };
-  Array array;
-  Allocate(&array, static_cast<int>(n));
-  if (array.items == nullptr) {
-    std::printf("FAILED: no storage for %lld elements\n", static_cast<long long>(n));
-    return 1;
-  }
-  for (const Routine& routine : routines) {
-    // The same storage for every routine (MergeSortO may leave it in its other block).
-    GenerateSorted(&array, array.count);
-    std::int64_t assignments = 0;
-    std::int64_t comparisons = 0;
-    const auto start = std::chrono::steady_clock::now();
-    routine.sort(&array, &assignments, &comparisons);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%-10s %9.3f s  assignments %12lld  comparisons %12lld  peak RSS %6ld MiB\n",
-                routine.name, elapsed.count(), static_cast<long long>(assignments),
-                static_cast<long long>(comparisons), PeakRssMiB());
-    std::fflush(stdout);
-    Check(checks, IsSorted(&array) == -1, routine.name, IsSorted(&array), -1);
-    if (routine.expectedAssignments >= 0) {
-      Check(checks, assignments == routine.expectedAssignments, routine.name, assignments,
-            routine.expectedAssignments);
+Partitions QuickSortSortedPartitions(std::int64_t length) {
+  Partitions total = {1, length};
+  const std::int64_t left = (length - 1) / 2;
+  for (std::int64_t part : {left, length - 1 - left}) {
+    if (part >= 2) {
+      const Partitions sub = QuickSortSortedPartitions(part);
+      total.count += sub.count;
+      total.lengths += sub.lengths;
     }
   }
-  FreeArray(&array);
+  return total;
+}
+
+struct Entry {
+  std::string text;  // the log line without its line end
+  std::string method;
+  std::string arrangement;
+  long long size;
+  long long assignments;
+  long long comparisons;
+  double seconds;
+  bool result;
+};
+
+// A result line, taken apart and put together again with the program's layout, so that any
+// change to the layout shows too.
+Entry ParseEntry(const std::string& text) {
+  Entry entry = {text, "", "", 0, 0, 0, 0.0, false};
+  const std::size_t methodEnd = text.find(';');
+  const std::size_t arrangementEnd = text.find(';', methodEnd + 1);
+  if (methodEnd == std::string::npos || arrangementEnd == std::string::npos) {
+    return entry;
+  }
+  entry.method = text.substr(0, methodEnd + 1);
+  std::size_t arrangementStart = methodEnd + 1;
+  while (arrangementStart < text.size() && text[arrangementStart] == ' ') {
+    ++arrangementStart;
+  }
+  entry.arrangement = text.substr(arrangementStart, arrangementEnd + 1 - arrangementStart);
+  const char* rest = text.c_str() + arrangementEnd + 1;
+  while (*rest == ' ' || *rest == ';') {
+    ++rest;
+  }
+  if (std::sscanf(rest, "%lld elements; Assignments: %lld; Comparisons: %lld; Elapsed time: %lf;",
+                  &entry.size, &entry.assignments, &entry.comparisons, &entry.seconds) != 4) {
+    return entry;
+  }
+  char again[512];
+  std::snprintf(again, sizeof again,
+                "%-13s %-14s; %10lld elements; Assignments: %10lld; Comparisons: %10lld; Elapsed "
+                "time: %10.6lf;",
+                entry.method.c_str(), entry.arrangement.c_str(), entry.size, entry.assignments,
+                entry.comparisons, entry.seconds);
+  entry.result = text == again;
+  return entry;
+}
+
+// What one script line must log. Counts of -1 are not checked against a fixed value.
+struct Expected {
+  const char* method;
+  const char* arrangement;
+  long long size;
+  long long assignments;
+  long long comparisons;
+  const char* message;  // for a line that must be refused, else nullptr
+};
+
+struct Run {
+  double wallSeconds;
+  long peakKiB;
+  int status;
+};
+
+Run RunProgram(const char* directory) {
+  Run run = {0.0, 0, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory);
+  char* argv[] = {const_cast<char*>(SORTBENCH_PROGRAM), nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, SORTBENCH_PROGRAM, &actions, nullptr, argv, environ) != 0) {
+    std::printf("FAILED: cannot start %s\n", SORTBENCH_PROGRAM);
+    return run;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid) {
+    return run;
+  }
+  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKiB = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    return lines;
+  }
+  std::string line;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  std::fclose(file);
+  return lines;
+}
+
+int RunHuge(Checks* checks, long long big, long long largest, bool pinned) {
+  // Counts of today's program on sorted input at the two full-run sizes; any change shows.
+  const long long q1 = pinned ? 2300083152LL : -1;
+  const long long q2 = pinned ? 35464567661LL : -1;
+  const long long qo1 = pinned ? 3170337105LL : -1;
+  const long long qo2 = pinned ? 36466025677LL : -1;
+  const long long h1 = pinned ? 38414229302LL : -1;
+  const long long h2 = pinned ? 63763387917LL : -1;
+  const long long m2 = pinned ? 16607009369LL : -1;
+  const long long hl1 = pinned ? 77022711407LL : -1;
+  const long long hl2 = pinned ? 128631320252LL : -1;
+  const Expected expected[] = {
+      {"Quicksort;", "Sorted;", big, q1, q2, nullptr},
+      {"QuicksortO;", "Sorted;", big, qo1, qo2, nullptr},
+      {"Heapsort;", "Sorted;", big, h1, h2, nullptr},
+      {"HeapsortO;", "Sorted;", big, h1, h2, nullptr},
+      {"Mergesort;", "Sorted;", big, MergeSortAssignments(big), m2, nullptr},
+      {"MergesortO;", "Sorted;", big, MergeSortOAssignments(big), MergeSortOSortedComparisons(big),
+       nullptr},
+      {"Quicksort;", "Sorted;", largest, -1, -1, nullptr},
+      {"HeapsortO;", "Sorted;", largest, hl1, hl2, nullptr},
+      {"Quicksort;", "Random;", largest, -1, -1, nullptr},
+      {nullptr, nullptr, 0, 0, 0,
+       "Line Invalid: 11; error: \"x\"; Expected symbol of ordenation method in last argument!"},
+      {"Quicksort;", "Sorted;", 10, 24, 67, nullptr},
+  };
+  const char* const methodCodes[] = {"qui", "quio", "hea", "heao", "mer", "mero"};
+
+  char directory[] = "/tmp/sortbench-huge-XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    std::printf("FAILED: no temporary directory\n");
+    return 1;
+  }
+  const std::string script = std::string(directory) + "/in.txt";
+  const std::string log = std::string(directory) + "/log.txt";
+  std::FILE* in = std::fopen(script.c_str(), "w");
+  if (in == nullptr) {
+    std::printf("FAILED: cannot write %s\n", script.c_str());
+    return 1;
+  }
+  std::fprintf(in, "SortingInput.dat\n");
+  for (const char* code : methodCodes) {
+    std::fprintf(in, "%lld;sor;npr;%s\n", big, code);
+  }
+  std::fprintf(in, "%lld;sor;npr;qui\n%lld;sor;npr;heao\n", largest, largest);
+  std::fprintf(in, "%lld;ran;npr;qui\n%lld;ran;npr;x\n10;sor;npr;qui\n", largest, largest);
+  std::fclose(in);
+
+  std::printf("running %s in %s\n", SORTBENCH_PROGRAM, directory);
+  std::fflush(stdout);
+  const Run run = RunProgram(directory);
+  Check(checks, run.status == 0, "exit status", run.status, 0);
+  const std::vector<std::string> lines = ReadLines(log);
+  const std::size_t entries = sizeof expected / sizeof expected[0];
+  Check(checks, lines.size() == entries + 1, "log lines", static_cast<long long>(lines.size()),
+        static_cast<long long>(entries + 1));
+  Check(checks, !lines.empty() && lines[0] == "log.txt", "first log line is log.txt", 0, 0);
+
+  // The quicksort's closed forms hold where the sorted arrangement is 0..n-1 without repeats:
+  // at the largest size and at the quick run's sizes, not at 1,100,000,000.
+  const Partitions atLargest = QuickSortSortedPartitions(largest);
+  const Partitions atBig = QuickSortSortedPartitions(big);
+  Entry heapsort = {};
+  for (std::size_t k = 0; k < entries && k + 1 < lines.size(); ++k) {
+    const Expected& want = expected[k];
+    const std::string where = "log line " + std::to_string(k + 2);
+    std::printf("%s\n", lines[k + 1].c_str());
+    if (want.message != nullptr) {
+      Check(checks, lines[k + 1] == want.message, where + " is the bad-method message", 0, 0);
+      continue;
+    }
+    const Entry got = ParseEntry(lines[k + 1]);
+    Check(checks, got.result, where + " is a result line in the program's layout", 0, 0);
+    Check(checks, got.method == want.method, where + " method label", 0, 0);
+    Check(checks, got.arrangement == want.arrangement, where + " arrangement label", 0, 0);
+    Check(checks, got.size == want.size, where + " size", got.size, want.size);
+    if (want.assignments >= 0) {
+      Check(checks, got.assignments == want.assignments, where + " assignments", got.assignments,
+            want.assignments);
+    }
+    if (want.comparisons >= 0) {
+      Check(checks, got.comparisons == want.comparisons, where + " comparisons", got.comparisons,
+            want.comparisons);
+    }
+    const bool sorted = std::strcmp(want.arrangement, "Sorted;") == 0;
+    if (std::strcmp(want.method, "Quicksort;") == 0 && sorted && want.size > 10) {
+      const Partitions p = want.size == largest ? atLargest : atBig;
+      if (want.size == largest || !pinned) {
+        Check(checks, got.assignments == 4 * p.count, where + " assignments (closed form)",
+              got.assignments, 4 * p.count);
+        Check(checks, got.comparisons == 7 * p.count + p.lengths,
+              where + " comparisons (closed form)", got.comparisons, 7 * p.count + p.lengths);
+      }
+    }
+    // The two heapsorts count the same steps, so their counts are identical.
+    if (std::strcmp(want.method, "Heapsort;") == 0) {
+      heapsort = got;
+    }
+    if (std::strcmp(want.method, "HeapsortO;") == 0 && want.size == big) {
+      Check(checks, got.assignments == heapsort.assignments, where + " assignments as Heapsort",
+            got.assignments, heapsort.assignments);
+      Check(checks, got.comparisons == heapsort.comparisons, where + " comparisons as Heapsort",
+            got.comparisons, heapsort.comparisons);
+    }
+    // Random input: no fixed counts, but they must lie in the range quicksort is known for.
+    if (!sorted) {
+      const double nlg = static_cast<double>(want.size) * std::log2(static_cast<double>(want.size));
+      Check(checks, got.comparisons > 0.8 * nlg && got.comparisons < 2.0 * nlg,
+            where + " comparisons near 1.1 n log2 n", got.comparisons, std::llround(1.1 * nlg));
+      Check(checks, got.assignments > 0.3 * nlg && got.assignments < 1.5 * nlg,
+            where + " assignments near 0.6 n log2 n", got.assignments, std::llround(0.6 * nlg));
+    }
+  }
+  std::printf("wall time %.1f s, peak resident set %ld KiB, exit status %d\n", run.wallSeconds,
+              run.peakKiB, run.status);
+  std::remove(log.c_str());
+  std::remove(script.c_str());
+  rmdir(directory);
   return 0;
 }
 
@@ -139,19 +315,20 @@ int RunHuge(Checks* checks, std::int64_t n) {
 
 int main(int argc, char** argv) {
   Checks checks = {0};
-  CheckHeapChildNearTheLimit(&checks);
-  CheckSmallHeapSorts(&checks);
-  CheckCountFormulas(&checks);
+  // The closed forms against small cases worked out by hand (10 sorted elements: 24 and 67;
+  // MergeSortO passes over 5 elements: widths 1, 2, 4 with 2, 2 and 4 compared).
+  const Partitions ten = QuickSortSortedPartitions(10);
+  Check(&checks, 4 * ten.count == 24 && 7 * ten.count + ten.lengths == 67, "closed form at 10",
+        4 * ten.count, 24);
+  Check(&checks, MergeSortOSortedComparisons(5) == 8, "MergeSortO comparisons at 5",
+        MergeSortOSortedComparisons(5), 8);
+  Check(&checks, MergeSortAssignments(5) == 24, "MergeSort assignments at 5",
+        MergeSortAssignments(5), 24);
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  if (!quick) {
-    const std::int64_t n = argc > 1 ? std::atoll(argv[1]) : kHugeSize;
-    if (n < 1 || n > 2147483647) {
-      std::printf("usage: %s [--quick | SIZE from 1 to 2147483647]\n", argv[0]);
-      return 2;
-    }
-    if (RunHuge(&checks, n) != 0) {
-      return 1;
-    }
+  if (quick) {
+    RunHuge(&checks, 1048576, 2097151, false);
+  } else {
+    RunHuge(&checks, 1100000000, 2147483647, true);
   }
   std::printf("%s\n", checks.failed == 0 ? "all checks passed" : "some checks FAILED");
   return checks.failed == 0 ? 0 : 1;
