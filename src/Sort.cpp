@@ -16,6 +16,14 @@
 // kept in locals and added to the caller's counters once per step, or derived once per call where
 // they depend on the size only, so that the counting does not slow down the loops it measures.
 
+// gcc's noipa forbids inlining, cloning and the other interprocedural changes; clang knows
+// only noinline, and clones no function for constant arguments.
+#if defined(__clang__)
+#define SORT_STEP [[gnu::noinline]]
+#else
+#define SORT_STEP [[gnu::noipa]]
+#endif
+
 namespace {
 
 // Natural logarithm of 2, to turn the natural logarithm of the size into its base-2 logarithm
@@ -39,8 +47,8 @@ void EndIfRefused(bool sorted) {
 }
 
 template <bool kCount>
-[[gnu::noipa]] void PartitionT(int left, int right, int* i, int* j, Array* array,
-                               std::int64_t* assignments, std::int64_t* comparisons) {
+SORT_STEP void PartitionT(int left, int right, int* i, int* j, Array* array,
+                          std::int64_t* assignments, std::int64_t* comparisons) {
   std::int32_t* items = array->items;
   std::int64_t counted = 4;
   // Written this way so that the sum cannot overflow; equal to (left + right) / 2 here.
@@ -143,8 +151,8 @@ bool GrowStack(Pilha* stack) {
 }
 
 template <bool kCount>
-[[gnu::noipa]] void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi,
-                                   std::int64_t* assignments, std::int64_t* comparisons) {
+SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi,
+                              std::int64_t* assignments, std::int64_t* comparisons) {
   if (lo >= hi) {
     return;
   }
@@ -257,7 +265,7 @@ struct SiftDownEnd {
 
 // The sift-down loop of the recursive heapsort, one function for both forms: the counted one
 // derives its counts from the result, so that the two run the very same instructions.
-[[gnu::noipa]] SiftDownEnd SiftDown(std::int32_t* items, std::int64_t left, std::int64_t last) {
+SORT_STEP SiftDownEnd SiftDown(std::int32_t* items, std::int64_t left, std::int64_t last) {
   std::int64_t p = left;
   std::int64_t c = HeapLeftChild(p);
   const std::int32_t x = items[p];
@@ -410,8 +418,8 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
 }
 
 template <bool kCount>
-[[gnu::noipa]] bool TryMergeT(Array* array, Array* scratch, int start, int mid, int rightStart,
-                              int end, std::int64_t* assignments, std::int64_t* comparisons) {
+SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
+                         std::int64_t* assignments, std::int64_t* comparisons) {
   FreeArray(scratch);
   Allocate(scratch, end - start + 1);
   if (scratch->items == nullptr) {
