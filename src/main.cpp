@@ -239,10 +239,11 @@ int LogRejection(const Run* run, Rejection rejection, const char* quoted) {
                                                                                    : StopForLog();
 }
 
-// A sort that cannot get its storage ends the run; the log says why it ends there.
-int StopForSortStorage(const Run* run) {
-  std::printf("Not enough memory to sort\n");
-  if (!WriteLog(run->log, "Not enough memory to sort\n") || !FlushLog(run->log)) {
+// Ends the run with a message on the console and in the log, so that a log read later says
+// why it ends there.
+int StopWith(const Run* run, const char* message) {
+  std::printf("%s", message);
+  if (!WriteLog(run->log, "%s", message) || !FlushLog(run->log)) {
     return StopForLog();
   }
   return kExitFailure;
@@ -296,7 +297,8 @@ int RunRequest(Run* run, const Request* request) {
                  StopTimer(&watch);
                });
   if (!sorted) {
-    return StopForSortStorage(run);
+    // A sort that cannot get its storage.
+    return StopWith(run, "Not enough memory to sort\n");
   }
   if (request->echo) {
     Print(array);
@@ -324,16 +326,7 @@ int CheckHeader(const Run* run) {
       return WriteLog(run->log, "log.txt\n") ? kGoOn : StopForLog();
     }
   }
-  const bool logged = WriteLog(run->log, "File Invalid\n");
-  std::printf("File Invalid\n");
-  return logged ? kExitFailure : StopForLog();
-}
-
-// Retrying a failing read would never end.
-int StopForRead(const Run* run) {
-  const bool logged = WriteLog(run->log, "File can't be read\n");
-  std::printf("File can't be read\n");
-  return logged ? kExitFailure : StopForLog();
+  return StopWith(run, "File Invalid\n");
 }
 
 int RunLines(Run* run) {
@@ -349,7 +342,8 @@ int RunLines(Run* run) {
         return status;
       }
     } else if (std::ferror(run->script)) {
-      return StopForRead(run);
+      // Retrying a failing read would never end.
+      return StopWith(run, "File can't be read\n");
     }
   }
   return kExitSuccess;
