@@ -239,11 +239,10 @@ int LogRejection(const Run* run, Rejection rejection, const char* quoted) {
                                                                                    : StopForLog();
 }
 
-// Ends the run with a message on the console and in the log, so that a log read later says
-// why it ends there.
-int StopWith(const Run* run, const char* message) {
-  std::printf("%s", message);
-  if (!WriteLog(run->log, "%s", message) || !FlushLog(run->log)) {
+// A sort that cannot get its storage ends the run; the log says why it ends there.
+int StopForSortStorage(const Run* run) {
+  std::printf("Not enough memory to sort\n");
+  if (!WriteLog(run->log, "Not enough memory to sort\n") || !FlushLog(run->log)) {
     return StopForLog();
   }
   return kExitFailure;
@@ -297,8 +296,7 @@ int RunRequest(Run* run, const Request* request) {
                  StopTimer(&watch);
                });
   if (!sorted) {
-    // A sort that cannot get its storage.
-    return StopWith(run, "Not enough memory to sort\n");
+    return StopForSortStorage(run);
   }
   if (request->echo) {
     Print(array);
@@ -326,7 +324,16 @@ int CheckHeader(const Run* run) {
       return WriteLog(run->log, "log.txt\n") ? kGoOn : StopForLog();
     }
   }
-  return StopWith(run, "File Invalid\n");
+  const bool logged = WriteLog(run->log, "File Invalid\n");
+  std::printf("File Invalid\n");
+  return logged ? kExitFailure : StopForLog();
+}
+
+// Retrying a failing read would never end.
+int StopForRead(const Run* run) {
+  const bool logged = WriteLog(run->log, "File can't be read\n");
+  std::printf("File can't be read\n");
+  return logged ? kExitFailure : StopForLog();
 }
 
 int RunLines(Run* run) {
@@ -342,8 +349,7 @@ int RunLines(Run* run) {
         return status;
       }
     } else if (std::ferror(run->script)) {
-      // Retrying a failing read would never end.
-      return StopWith(run, "File can't be read\n");
+      return StopForRead(run);
     }
   }
   return kExitSuccess;
