@@ -55,9 +55,25 @@ void ReuseOrAllocate(Array* array, int n) {
 
 void SeedDraws(Draws* draws, unsigned seed) {
 #ifdef __GLIBC__
-  // initstate_r reads fields of the record before it sets them.
-  std::memset(&draws->data, 0, sizeof draws->data);
-  initstate_r(seed, draws->state, sizeof draws->state, &draws->data);
+  // glibc's seeding: 0 counts as 1; the words follow 16807 * w mod (2^31 - 1), computed in
+  // Schrage's way on the seed taken as a signed 32-bit number; then 310 draws are thrown away.
+  std::int32_t word = static_cast<std::int32_t>(seed == 0 ? 1 : seed);
+  draws->words[0] = static_cast<std::uint32_t>(word);
+  for (int i = 1; i < 31; ++i) {
+    const std::int64_t hi = word / 127773;
+    const std::int64_t lo = word % 127773;
+    std::int64_t next = 16807 * lo - 2836 * hi;
+    if (next < 0) {
+      next += 2147483647;
+    }
+    word = static_cast<std::int32_t>(next);
+    draws->words[i] = static_cast<std::uint32_t>(word);
+  }
+  draws->front = 3;
+  draws->rear = 0;
+  for (int k = 0; k < 310; ++k) {
+    Draw(draws);
+  }
 #else
   (void)draws;
   std::srand(seed);

@@ -62,12 +62,16 @@ void Print(Array* array);
 int IsSorted(Array* array);
 
 // The pseudo-random draws of the random generators: exactly the values rand() returns after
-// srand(seed), in the same order. With glibc they come from random_r on a state of the same
-// kind as rand()'s, seeded the same way, which takes no lock per draw; elsewhere from rand().
+// srand(seed), in the same order. With glibc, rand() is an additive feedback generator on 31
+// words (x[n] = x[n-31] + x[n-3] mod 2^32, returned without its lowest bit), which is drawn
+// here from a state of its own: rand() takes a lock and makes a library call for every draw,
+// which cost a random arrangement of 10^7 elements a fifth of a second. Elsewhere the draws
+// come from rand() itself.
 struct Draws {
 #ifdef __GLIBC__
-  random_data data;
-  char state[128];  // 128 bytes selects the same generator as rand()'s default state
+  std::uint32_t words[31];
+  int front;  // the word that the next draw adds to
+  int rear;   // the word added to it, 3 behind in the circle
 #else
   int unused;
 #endif
@@ -77,9 +81,10 @@ void SeedDraws(Draws* draws, unsigned seed);
 
 inline int Draw(Draws* draws) {
 #ifdef __GLIBC__
-  std::int32_t value;
-  random_r(&draws->data, &value);
-  return value;
+  const std::uint32_t value = draws->words[draws->front] += draws->words[draws->rear];
+  draws->front = draws->front == 30 ? 0 : draws->front + 1;
+  draws->rear = draws->rear == 30 ? 0 : draws->rear + 1;
+  return static_cast<int>(value >> 1);
 #else
   (void)draws;
   return std::rand();
