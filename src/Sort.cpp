@@ -1,6 +1,5 @@
 #include "Sort.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -234,92 +233,117 @@ bool TryQuickSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
                                             comparisons);
 }
 
-// The counts of one sift-down that started at position start, derived once from where it
-// stopped instead of counted level by level: the loop runs the same for both forms.
-//   - Every level moved (1 assignment each) raises the bit width of p + 1 by exactly one.
-//   - The loop stopped at a comparison with the held value when c is still inside the heap;
-//     otherwise p has no children left and the last pass was made at its parent.
-//   - Every pass costs 2 comparisons, except a pass that finds a single child (c = last),
-//     which is always the last one: after it p = last, which has no children.
-struct SiftDownCounts {
-  std::int64_t moves;
-  std::int64_t comparisons;
-};
+// Sift-downs are counted without counting level by level, so that their loops run the same
+// instructions in both forms:
+//   - Every level moved (1 assignment, 2 comparisons) raises floor(log2(p + 1)) by exactly one,
+//     so the levels follow from where the sift-downs started and where they stopped.
+//   - What is left is counted on the paths that run at most once per sift-down: 2 comparisons
+//     for the pass that stops at the held value, 1 less for the pass that finds a single child
+//     (only the parent of an odd last has one). The loop takes the passes with two children;
+//     the single child is looked at after it, where the counted form can count it for free.
+//   - 2 assignments per sift-down for holding the value and storing it back.
 
-inline SiftDownCounts CountSiftDown(std::int64_t start, std::int64_t p, std::int64_t c,
-                                    std::int64_t last) {
-  const std::int64_t moves = std::bit_width(static_cast<std::uint64_t>(p + 1)) -
-                             std::bit_width(static_cast<std::uint64_t>(start + 1));
-  const bool stopped = c <= last;
-  const std::int64_t passes = moves + (stopped ? 1 : 0);
-  const std::int64_t lastPass = stopped ? p : (p - 1) / 2;
-  const bool single = passes > 0 && HeapLeftChild(lastPass) == last;
-  return {moves, 2 * passes - (single ? 1 : 0)};
+// floor(log2(x)) for x >= 1: one instruction.
+inline std::int64_t FloorLog2(std::int64_t x) {
+  return 63 ^ __builtin_clzll(static_cast<std::uint64_t>(x));
 }
 
-// Where a sift-down stopped, from which CountSiftDown derives its counts.
-struct SiftDownEnd {
-  std::int64_t p;
-  std::int64_t c;
+// floor(log2(1)) + ... + floor(log2(k)) for k >= 1: each l < L = floor(log2(k)) appears 2^l
+// times and L appears k - 2^L + 1 times.
+inline std::int64_t SumFloorLog2(std::int64_t k) {
+  const std::int64_t top = FloorLog2(k);
+  return (k + 1) * top - (std::int64_t{2} << top) + 2;
+}
+
+// The sums from which a phase's sift-down counts follow.
+struct SiftTally {
+  std::int64_t ends;  // floor(log2(p + 1)) summed over where the sift-downs stopped
+  std::int64_t rest;  // 2 per stopping pass, less 1 per single-child pass
 };
 
-// The sift-down loop of the recursive heapsort, one function for both forms: the counted one
-// derives its counts from the result, so that the two run the very same instructions.
-SORT_STEP SiftDownEnd SiftDown(std::int32_t* items, std::int64_t left, std::int64_t last) {
+// Adds the counts of siftDowns tallied sift-downs whose floor(log2(start + 1)) sum to starts.
+inline void SettleSiftDowns(const SiftTally* tally, std::int64_t siftDowns, std::int64_t starts,
+                            std::int64_t* assignments, std::int64_t* comparisons) {
+  const std::int64_t moves = tally->ends - starts;
+  *assignments += 2 * siftDowns + moves;
+  *comparisons += 2 * moves + tally->rest;
+}
+
+// Where a sift-down stopped, and 2 for its stopping pass less 1 for its single-child pass
+// (always 0 in the uncounted form).
+struct SiftEnd {
+  std::int64_t p;
+  std::int64_t rest;
+};
+
+// The sift-down of the recursive heapsort over positions left..last.
+template <bool kCount>
+SORT_STEP SiftEnd SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t last) {
   std::int64_t p = left;
   std::int64_t c = HeapLeftChild(p);
   const std::int32_t x = items[p];
-  while (c <= last) {
-    if (c < last && items[c] < items[c + 1]) {
+  std::int64_t rest = 0;
+  bool stopped = false;
+  while (c < last) {
+    if (items[c] < items[c + 1]) {
       ++c;
     }
     if (x >= items[c]) {
+      stopped = true;
       break;
     }
     items[p] = items[c];
     p = c;
     c = HeapLeftChild(p);
   }
+  if (!stopped && c == last) {
+    if constexpr (kCount) {
+      rest -= 1;  // no choice between two children
+    }
+    if (x >= items[c]) {
+      stopped = true;
+    } else {
+      items[p] = items[c];
+      p = c;
+    }
+  }
   items[p] = x;
-  return {p, c};
+  if constexpr (kCount) {
+    rest += stopped ? 2 : 0;
+  }
+  return {p, rest};
 }
 
-// A sift-down of the recursive heapsort, counted into locals of the caller: 2 assignments for
-// holding x and storing it back, 1 per level moved; 1 comparison per pass plus 1 where two
-// children are chosen from.
 template <bool kCount>
-inline void SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t last,
-                      std::int64_t* assigned, std::int64_t* counted) {
-  const SiftDownEnd end = SiftDown(items, left, last);
+inline void SiftDownInto(std::int32_t* items, std::int64_t left, std::int64_t last,
+                         SiftTally* tally) {
+  const SiftEnd end = SiftDownT<kCount>(items, left, last);
   if constexpr (kCount) {
-    const SiftDownCounts counts = CountSiftDown(left, end.p, end.c, last);
-    *assigned += 2 + counts.moves;
-    *counted += counts.comparisons;
+    tally->ends += FloorLog2(end.p + 1);
+    tally->rest += end.rest;
   }
 }
 
 template <bool kCount>
 void RemakeHeapT(int left, int right, Array* array, std::int64_t* assignments,
                  std::int64_t* comparisons) {
-  std::int64_t assigned = 0;
-  std::int64_t counted = 0;
-  SiftDownT<kCount>(array->items, left, right, &assigned, &counted);
+  SiftTally tally = {};
+  SiftDownInto<kCount>(array->items, left, right, &tally);
   if constexpr (kCount) {
-    *assignments += assigned;
-    *comparisons += counted;
+    SettleSiftDowns(&tally, 1, FloorLog2(static_cast<std::int64_t>(left) + 1), assignments,
+                    comparisons);
   }
 }
 
 template <bool kCount>
 void MakeHeapT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  std::int64_t assigned = 0;
-  std::int64_t counted = 0;
-  for (std::int64_t left = array->count / 2; left >= 0; --left) {
-    SiftDownT<kCount>(array->items, left, array->count - 1, &assigned, &counted);
+  const std::int64_t first = array->count / 2;
+  SiftTally tally = {};
+  for (std::int64_t left = first; left >= 0; --left) {
+    SiftDownInto<kCount>(array->items, left, array->count - 1, &tally);
   }
   if constexpr (kCount) {
-    *assignments += assigned;
-    *comparisons += counted;
+    SettleSiftDowns(&tally, first + 1, SumFloorLog2(first + 1), assignments, comparisons);
   }
 }
 
@@ -331,18 +355,18 @@ bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* compari
   }
   MakeHeapT<kCount>(array, assignments, comparisons);
   std::int32_t* items = array->items;
-  std::int64_t assigned = 0;
-  std::int64_t counted = 0;
+  SiftTally tally = {};
   for (std::int64_t m = count - 1; m >= 0; --m) {
     const std::int32_t held = items[0];
     items[0] = items[m];
     items[m] = held;
-    SiftDownT<kCount>(items, 0, m - 1, &assigned, &counted);
+    SiftDownInto<kCount>(items, 0, m - 1, &tally);
   }
   if constexpr (kCount) {
-    // The exchanges of the sorting phase, 3 assignments each, one per position.
-    *assignments += assigned + 3 * count;
-    *comparisons += counted;
+    // The exchanges of the sorting phase, 3 assignments each, one per position; its sift-downs
+    // all start at the root.
+    *assignments += 3 * count;
+    SettleSiftDowns(&tally, count, 0, assignments, comparisons);
   }
   return true;
 }
@@ -354,32 +378,45 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     return true;
   }
   std::int32_t* items = array->items;
-  std::int64_t assigned = 0;
-  std::int64_t counted = 0;
+  const std::int64_t first = count / 2;
+  SiftTally building = {};
   // Building the heap: the sift-down of every position from count / 2 down to 0.
-  for (std::int64_t left = count / 2; left >= 0; --left) {
+  for (std::int64_t left = first; left >= 0; --left) {
     const std::int64_t last = count - 1;
     std::int64_t p = left;
     std::int64_t c = HeapLeftChild(p);
     const std::int32_t x = items[p];
-    while (c <= last) {
-      if (c < last && items[c] < items[c + 1]) {
+    bool stopped = false;
+    while (c < last) {
+      if (items[c] < items[c + 1]) {
         ++c;
       }
       if (x >= items[c]) {
+        stopped = true;
         break;
       }
       items[p] = items[c];
       p = c;
       c = HeapLeftChild(p);
     }
+    if (!stopped && c == last) {
+      if constexpr (kCount) {
+        building.rest -= 1;
+      }
+      if (x >= items[c]) {
+        stopped = true;
+      } else {
+        items[p] = items[c];
+        p = c;
+      }
+    }
     items[p] = x;
     if constexpr (kCount) {
-      const SiftDownCounts counts = CountSiftDown(left, p, c, last);
-      assigned += counts.moves;
-      counted += counts.comparisons;
+      building.rest += stopped ? 2 : 0;
+      building.ends += FloorLog2(p + 1);
     }
   }
+  SiftTally sorting = {};
   // Sorting: move the maximum behind the heap, then sift the new root down.
   for (std::int64_t m = count - 1; m >= 0; --m) {
     const std::int32_t held = items[0];
@@ -389,30 +426,41 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     std::int64_t p = 0;
     std::int64_t c = 1;
     const std::int32_t x = items[0];
-    while (c <= last) {
-      if (c < last && items[c] < items[c + 1]) {
+    bool stopped = false;
+    while (c < last) {
+      if (items[c] < items[c + 1]) {
         ++c;
       }
       if (x >= items[c]) {
+        stopped = true;
         break;
       }
       items[p] = items[c];
       p = c;
       c = HeapLeftChild(p);
     }
+    if (!stopped && c == last) {
+      if constexpr (kCount) {
+        sorting.rest -= 1;
+      }
+      if (x >= items[c]) {
+        stopped = true;
+      } else {
+        items[p] = items[c];
+        p = c;
+      }
+    }
     items[p] = x;
     if constexpr (kCount) {
-      const SiftDownCounts counts = CountSiftDown(0, p, c, last);
-      assigned += counts.moves;
-      counted += counts.comparisons;
+      sorting.rest += stopped ? 2 : 0;
+      sorting.ends += FloorLog2(p + 1);
     }
   }
   if constexpr (kCount) {
-    // Fixed costs: 2 per sift-down of the building phase (count / 2 + 1 of them); 3 for the
-    // exchange and 2 for the sift-down of every position in the sorting phase.
-    assigned += 2 * (count / 2 + 1) + 5 * count;
-    *assignments += assigned;
-    *comparisons += counted;
+    // 3 assignments for the exchange of every position in the sorting phase.
+    *assignments += 3 * count;
+    SettleSiftDowns(&building, first + 1, SumFloorLog2(first + 1), assignments, comparisons);
+    SettleSiftDowns(&sorting, count, 0, assignments, comparisons);
   }
   return true;
 }
