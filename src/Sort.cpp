@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "PilhaAD.h"
 
@@ -45,21 +46,70 @@ void EndIfRefused(bool sorted) {
   }
 }
 
+// Counts of a quicksort or part of one, kept in registers while it runs.
+struct Tally {
+  std::int64_t assignments;
+  std::int64_t comparisons;
+};
+
+inline void AddTally(Tally* to, Tally from) {
+  to->assignments += from.assignments;
+  to->comparisons += from.comparisons;
+}
+
+// Where a partition left its cursors: i is the first position of the right part, j the last
+// of the left part.
+struct Cut {
+  int i;
+  int j;
+};
+
+// The counted partition also hands back, in the same two registers, what its counts need
+// beyond the range and the cursors: its exchanges and whether choosing the pivot took all
+// eight comparisons (2 * exchanges + 1 when it did).
+struct CountedCut {
+  Cut cut;
+  std::int64_t code;
+};
+
 template <bool kCount>
-SORT_STEP void PartitionT(int left, int right, int* i, int* j, Array* array,
-                          std::int64_t* assignments, std::int64_t* comparisons) {
-  std::int32_t* items = array->items;
-  std::int64_t counted = 4;
+using CutOf = std::conditional_t<kCount, CountedCut, Cut>;
+
+inline Cut CutIn(Cut cut) {
+  return cut;
+}
+
+inline Cut CutIn(CountedCut cut) {
+  return cut.cut;
+}
+
+// The counts of a partition of left..right. A scan counts the elements it passes, not the
+// comparison that stops it; the cursors move by one for every element scanned and for every
+// exchange, so the scans' comparisons follow from where the cursors stopped: the distance
+// they covered, less the steps of the exchanges.
+inline void AddPartition(Tally* tally, int left, int right, CountedCut cut) {
+  const std::int64_t exchanges = cut.code >> 1;
+  const std::int64_t choice = 4 + 4 * (cut.code & 1);
+  tally->assignments += 1 + 3 * exchanges;  // the pivot, and 3 per exchange
+  tally->comparisons += choice + (static_cast<std::int64_t>(right) - left) +
+                        (static_cast<std::int64_t>(cut.cut.i) - cut.cut.j) - 2 * exchanges;
+}
+
+template <bool kCount>
+SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items) {
   // Written this way so that the sum cannot overflow; equal to (left + right) / 2 here.
   const int mid = left + (right - left) / 2;
   const std::int32_t l = items[left];
   const std::int32_t r = items[right];
   const std::int32_t m = items[mid];
   std::int32_t pivot;
+  std::int64_t code = 0;
   if ((r < l && l < m) || (m < l && l < r)) {
     pivot = l;
   } else {
-    counted += 4;
+    if constexpr (kCount) {
+      code = 1;
+    }
     if ((l < r && r < m) || (m < r && r < l)) {
       pivot = r;
     } else {
@@ -69,12 +119,6 @@ SORT_STEP void PartitionT(int left, int right, int* i, int* j, Array* array,
   // 64-bit cursors: a passes right by one, which is 2147483647 for the largest arrays.
   std::int64_t a = left;
   std::int64_t b = right;
-  // A scan counts the elements it passes, not the comparison that stops it. The cursors move
-  // by one for every element scanned and for every exchange, so the scans' comparisons follow
-  // from where the cursors stop; the loop only counts the exchanges (downwards, so that one
-  // register holds them), and the rest is settled before and after it.
-  counted += static_cast<std::int64_t>(right) - left;
-  std::int64_t exchanges = 0;
   do {
     // The scans step pointers, so that both forms get the same four-instruction loop.
     const std::int32_t* scanA = items + a;
@@ -92,43 +136,59 @@ SORT_STEP void PartitionT(int left, int right, int* i, int* j, Array* array,
       items[a] = items[b];
       items[b] = held;
       if constexpr (kCount) {
-        --exchanges;
+        code += 2;
       }
       ++a;
       --b;
     }
   } while (a <= b);
-  *i = static_cast<int>(a);
-  *j = static_cast<int>(b);
+  const Cut cut = {static_cast<int>(a), static_cast<int>(b)};
   if constexpr (kCount) {
-    *assignments += 1 - 3 * exchanges;  // the pivot, and 3 per exchange
-    *comparisons += counted + (a - b) + 2 * exchanges;
+    return {cut, code};
+  } else {
+    return cut;
   }
 }
 
+// The recursive quicksort of left..right; the counted form returns its counts.
 template <bool kCount>
-void SortT(int left, int right, Array* array, std::int64_t* assignments,
-           std::int64_t* comparisons) {
+std::conditional_t<kCount, Tally, void> SortT(int left, int right, std::int32_t* items) {
+  Tally tally = {0, 0};
   // The right part is taken by the loop instead of a second call: the same steps in the same
   // order, with a call depth that grows with the left parts only.
   for (;;) {
-    int i;
-    int j;
-    PartitionT<kCount>(left, right, &i, &j, array, assignments, comparisons);
-    if (left < j) {
-      SortT<kCount>(left, j, array, assignments, comparisons);
+    const CutOf<kCount> result = PartitionT<kCount>(left, right, items);
+    const Cut cut = CutIn(result);
+    if constexpr (kCount) {
+      AddPartition(&tally, left, right, result);
     }
-    if (i >= right) {
-      return;
+    if (left < cut.j) {
+      if constexpr (kCount) {
+        AddTally(&tally, SortT<kCount>(left, cut.j, items));
+      } else {
+        SortT<kCount>(left, cut.j, items);
+      }
     }
-    left = i;
+    if (cut.i >= right) {
+      break;
+    }
+    left = cut.i;
+  }
+  if constexpr (kCount) {
+    return tally;
   }
 }
 
 template <bool kCount>
 bool TryQuickSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
   if (array->count >= 1) {
-    SortT<kCount>(0, array->count - 1, array, assignments, comparisons);
+    if constexpr (kCount) {
+      const Tally tally = SortT<kCount>(0, array->count - 1, array->items);
+      *assignments += tally.assignments;
+      *comparisons += tally.comparisons;
+    } else {
+      SortT<kCount>(0, array->count - 1, array->items);
+    }
   }
   return true;
 }
@@ -150,8 +210,7 @@ bool GrowStack(Pilha* stack) {
 }
 
 template <bool kCount>
-SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi,
-                              std::int64_t* assignments, std::int64_t* comparisons) {
+SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi) {
   if (lo >= hi) {
     return;
   }
@@ -166,11 +225,67 @@ SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t
     items[m] = items[s];
     items[s] = held;
   }
-  if constexpr (kCount) {
+}
+
+// The counts of a selection sort of lo..hi: k(k - 1) / 2 comparisons, 3 (k - 1) assignments.
+inline void AddSelectionSort(Tally* tally, std::int64_t lo, std::int64_t hi) {
+  if (lo < hi) {
     const std::int64_t k = hi - lo + 1;
-    *comparisons += k * (k - 1) / 2;
-    *assignments += 3 * (k - 1);
+    tally->comparisons += k * (k - 1) / 2;
+    tally->assignments += 3 * (k - 1);
   }
+}
+
+// The iterative quicksort's steps over a stack that holds its capacity; adds its counts to
+// tally, also when it stops because the stack cannot grow.
+template <bool kCount>
+bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts) {
+  std::int32_t* items = array->items;
+  Tally tally = {0, 0};
+  bool sorted = true;
+  int lo = 0;
+  int hi = array->count - 1;
+  for (;;) {
+    if (static_cast<std::int64_t>(hi) - lo + 1 > kSelectionSortCutoff) {
+      const CutOf<kCount> result = PartitionT<kCount>(lo, hi, items);
+      const Cut cut = CutIn(result);
+      if constexpr (kCount) {
+        AddPartition(&tally, lo, hi, result);
+      }
+      if (lo < cut.j) {
+        if (cut.i < hi) {
+          Range pending = {cut.i, hi};
+          if (PEmpilha(stack, &pending) == 0) {
+            if (!GrowStack(stack)) {
+              sorted = false;
+              break;
+            }
+            PEmpilha(stack, &pending);
+          }
+        }
+        hi = cut.j;
+        continue;
+      }
+      if (cut.i < hi) {
+        lo = cut.i;
+        continue;
+      }
+    } else {
+      SelectionSortT<kCount>(items, lo, hi);
+      if constexpr (kCount) {
+        AddSelectionSort(&tally, lo, hi);
+      }
+    }
+    if (PEhVazia(stack)) {
+      break;
+    }
+    Range next;
+    PDesempilha(stack, &next);
+    lo = next.left;
+    hi = next.right;
+  }
+  AddTally(counts, tally);
+  return sorted;
 }
 
 template <bool kCount>
@@ -183,45 +298,14 @@ bool TryQuickSortOWithCapacityT(Array* array, int capacity, std::int64_t* assign
   if (FPVazia(&stack, capacity) == 0) {
     return false;
   }
-  std::int32_t* items = array->items;
-  int lo = 0;
-  int hi = array->count - 1;
-  for (;;) {
-    if (static_cast<std::int64_t>(hi) - lo + 1 > kSelectionSortCutoff) {
-      int i;
-      int j;
-      PartitionT<kCount>(lo, hi, &i, &j, array, assignments, comparisons);
-      if (lo < j) {
-        if (i < hi) {
-          Range pending = {i, hi};
-          if (PEmpilha(&stack, &pending) == 0) {
-            if (!GrowStack(&stack)) {
-              PLibera(&stack);
-              return false;
-            }
-            PEmpilha(&stack, &pending);
-          }
-        }
-        hi = j;
-        continue;
-      }
-      if (i < hi) {
-        lo = i;
-        continue;
-      }
-    } else {
-      SelectionSortT<kCount>(items, lo, hi, assignments, comparisons);
-    }
-    if (PEhVazia(&stack)) {
-      break;
-    }
-    Range next;
-    PDesempilha(&stack, &next);
-    lo = next.left;
-    hi = next.right;
-  }
+  Tally tally = {0, 0};
+  const bool sorted = QuickSortOStepsT<kCount>(array, &stack, &tally);
   PLibera(&stack);
-  return true;
+  if constexpr (kCount) {
+    *assignments += tally.assignments;
+    *comparisons += tally.comparisons;
+  }
+  return sorted;
 }
 
 template <bool kCount>
@@ -607,11 +691,19 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
 
 void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* assignments,
                std::int64_t* comparisons) {
-  PartitionT<true>(left, right, i, j, array, assignments, comparisons);
+  const CountedCut result = PartitionT<true>(left, right, array->items);
+  Tally tally = {0, 0};
+  AddPartition(&tally, left, right, result);
+  *i = result.cut.i;
+  *j = result.cut.j;
+  *assignments += tally.assignments;
+  *comparisons += tally.comparisons;
 }
 
 void Sort(int left, int right, Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  SortT<true>(left, right, array, assignments, comparisons);
+  const Tally tally = SortT<true>(left, right, array->items);
+  *assignments += tally.assignments;
+  *comparisons += tally.comparisons;
 }
 
 void QuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
