@@ -3,10 +3,12 @@
 // counts of the two forms on the same data.
 //
 //   sortbench-sort-pairs METHOD ARRANGEMENT SIZE [REPS]
+//   sortbench-sort-pairs --codes   (method codes on one line, arrangement codes on the next)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "Array.h"
 #include "Sort.h"
@@ -22,6 +24,15 @@ long long ThreadNanoseconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--codes") == 0) {
+    for (std::size_t k = 0; k < std::size(kMethods); ++k) {
+      std::printf("%s%c", kMethods[k].code, k + 1 < std::size(kMethods) ? ' ' : '\n');
+    }
+    for (std::size_t k = 0; k < std::size(kArrangements); ++k) {
+      std::printf("%s%c", kArrangements[k].code, k + 1 < std::size(kArrangements) ? ' ' : '\n');
+    }
+    return 0;
+  }
   const Method* method = argc >= 4 ? FindMethod(argv[1]) : nullptr;
   const Arrangement* arrangement = argc >= 4 ? FindArrangement(argv[2]) : nullptr;
   if (method == nullptr || arrangement == nullptr) {

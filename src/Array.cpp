@@ -55,23 +55,29 @@ void ReuseOrAllocate(Array* array, int n) {
 
 void SeedDraws(Draws* draws, unsigned seed) {
 #ifdef __GLIBC__
-  // glibc's seeding: 0 counts as 1; the words follow 16807 * w mod (2^31 - 1), computed in
-  // Schrage's way on the seed taken as a signed 32-bit number; then 310 draws are thrown away.
+  // glibc's seeding: 0 counts as 1; the words follow w * 16807 mod (2^31 - 1), computed in
+  // Schrage's way (without overflow) on the seed taken as a signed 32-bit number; then ten
+  // rounds of draws are thrown away.
+  constexpr std::int64_t kModulus = 2147483647;  // 2^31 - 1
+  constexpr std::int64_t kMultiplier = 16807;
+  constexpr std::int64_t kQuotient = kModulus / kMultiplier;   // 127773
+  constexpr std::int64_t kRemainder = kModulus % kMultiplier;  // 2836
+  constexpr int kDiscarded = 10 * kDrawWords;
   std::int32_t word = static_cast<std::int32_t>(seed == 0 ? 1 : seed);
   draws->words[0] = static_cast<std::uint32_t>(word);
-  for (int i = 1; i < 31; ++i) {
-    const std::int64_t hi = word / 127773;
-    const std::int64_t lo = word % 127773;
-    std::int64_t next = 16807 * lo - 2836 * hi;
+  for (int i = 1; i < kDrawWords; ++i) {
+    const std::int64_t hi = word / kQuotient;
+    const std::int64_t lo = word % kQuotient;
+    std::int64_t next = kMultiplier * lo - kRemainder * hi;
     if (next < 0) {
-      next += 2147483647;
+      next += kModulus;
     }
     word = static_cast<std::int32_t>(next);
     draws->words[i] = static_cast<std::uint32_t>(word);
   }
-  draws->front = 3;
+  draws->front = kDrawSeparation;
   draws->rear = 0;
-  for (int k = 0; k < 310; ++k) {
+  for (int k = 0; k < kDiscarded; ++k) {
     Draw(draws);
   }
 #else

@@ -61,6 +61,10 @@ void Print(Array* array);
 // First position i with items[i] > items[i + 1], or -1 when in order.
 int IsSorted(Array* array);
 
+// Words of the generator's state, and how far the word added trails the one it is added to.
+constexpr int kDrawWords = 31;
+constexpr int kDrawSeparation = 3;
+
 // The pseudo-random draws of the random generators: exactly the values rand() returns after
 // srand(seed), in the same order. With glibc, rand() is an additive feedback generator on 31
 // words (x[n] = x[n-31] + x[n-3] mod 2^32, returned without its lowest bit), which is drawn
@@ -69,9 +73,9 @@ int IsSorted(Array* array);
 // come from rand() itself.
 struct Draws {
 #ifdef __GLIBC__
-  std::uint32_t words[31];
+  std::uint32_t words[kDrawWords];
   int front;  // the word that the next draw adds to
-  int rear;   // the word added to it, 3 behind in the circle
+  int rear;   // the word added to it, kDrawSeparation behind in the circle
 #else
   int unused;
 #endif
@@ -82,8 +86,8 @@ void SeedDraws(Draws* draws, unsigned seed);
 inline int Draw(Draws* draws) {
 #ifdef __GLIBC__
   const std::uint32_t value = draws->words[draws->front] += draws->words[draws->rear];
-  draws->front = draws->front == 30 ? 0 : draws->front + 1;
-  draws->rear = draws->rear == 30 ? 0 : draws->rear + 1;
+  draws->front = draws->front == kDrawWords - 1 ? 0 : draws->front + 1;
+  draws->rear = draws->rear == kDrawWords - 1 ? 0 : draws->rear + 1;
   return static_cast<int>(value >> 1);
 #else
   (void)draws;

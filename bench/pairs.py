@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""What the counting costs, measured in pairs: for every method and arrangement, sorts one
+generated array with the counted routine and its uncounted form in turn, REPS times with the
+order alternating (sortbench-sort-pairs), pinned to one CPU, and prints the median and range of
+the per-pair ratios counted / uncounted and the median CPU time of the counted sort. A pair's
+two sorts run back to back on the same data, so a slow spell of a shared machine moves both.
+
+  bench/pairs.py BUILD_DIR [--cpu 9] [--reps 15] [--sizes 1000000 10000000]
+                 [--methods qui ...] [--arrangements sor ...]
+
+The methods and arrangements default to all of the program's own (sortbench-sort-pairs
+--codes). time() is fixed, so the random arrangements are the same on every run and in every build.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+FIXED_TIME = "#include <time.h>\ntime_t time(time_t *t) { if (t) *t = 1000000000; return 1000000000; }\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build")
+    parser.add_argument("--cpu", default="9")
+    parser.add_argument("--reps", type=int, default=15)
+    parser.add_argument("--sizes", nargs="+", default=["1000000", "10000000"])
+    parser.add_argument("--methods", nargs="+")
+    parser.add_argument("--arrangements", nargs="+")
+    args = parser.parse_args()
+    pairs = os.path.join(args.build, "bench", "sortbench-sort-pairs")
+    if not os.access(pairs, os.X_OK):
+        sys.exit("no %s: build the target sortbench-sort-pairs first" % pairs)
+    codes = subprocess.run([pairs, "--codes"], capture_output=True, text=True, check=True)
+    methods, arrangements = (line.split() for line in codes.stdout.splitlines())
+    methods = args.methods or methods
+    arrangements = args.arrangements or arrangements
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "fixtime.c")
+        with open(source, "w") as out:
+            out.write(FIXED_TIME)
+        library = os.path.join(work, "fixtime.so")
+        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, source], check=True)
+        env = dict(os.environ, LD_PRELOAD=library)
+        print("| method | arrangement | size | counted / twin, median (range) | counted ms |")
+        print("| --- | --- | --- | --- | --- |")
+        for size in args.sizes:
+            for method in methods:
+                for arrangement in arrangements:
+                    run = subprocess.run(
+                        ["taskset", "-c", args.cpu, pairs, method, arrangement, size,
+                         str(args.reps)],
+                        capture_output=True, text=True, env=env, check=True)
+                    times = [int(v) for v in run.stdout.split()]
+                    counted, twin = times[0::2], times[1::2]
+                    ratios = sorted(c / t for c, t in zip(counted, twin))
+                    print("| %s | %s | %s | %.3f (%.3f–%.3f) | %.2f |" % (
+                        method, arrangement, size, statistics.median(ratios), ratios[0],
+                        ratios[-1], statistics.median(counted) / 1e6), flush=True)
+
+
+if __name__ == "__main__":
+    main()
