@@ -660,7 +660,9 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
         }
       }
       if constexpr (kCount) {
-        counted += (li - left) + (ri - rs);
+        // One comparison per element placed while both runs held elements; a pair's output
+        // starts at left, since every pair before it placed as many elements as it read.
+        counted += out - left;
       }
       while (li <= le) {
         to[out++] = from[li++];
