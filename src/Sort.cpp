@@ -500,6 +500,10 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
       building.ends += FloorLog2(p + 1);
     }
   }
+  if constexpr (kCount) {
+    // Settled now, so that the sorting loop has the registers to itself.
+    SettleSiftDowns(&building, first + 1, SumFloorLog2(first + 1), assignments, comparisons);
+  }
   SiftTally sorting = {};
   // Sorting: move the maximum behind the heap, then sift the new root down.
   for (std::int64_t m = count - 1; m >= 0; --m) {
@@ -543,7 +547,6 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
   if constexpr (kCount) {
     // 3 assignments for the exchange of every position in the sorting phase.
     *assignments += 3 * count;
-    SettleSiftDowns(&building, first + 1, SumFloorLog2(first + 1), assignments, comparisons);
     SettleSiftDowns(&sorting, count, 0, assignments, comparisons);
   }
   return true;
