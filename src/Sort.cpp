@@ -57,6 +57,11 @@ inline void AddTally(Tally* to, Tally from) {
   to->comparisons += from.comparisons;
 }
 
+inline void AddToCounters(Tally tally, std::int64_t* assignments, std::int64_t* comparisons) {
+  *assignments += tally.assignments;
+  *comparisons += tally.comparisons;
+}
+
 // Where a partition left its cursors: i is the first position of the right part, j the last
 // of the left part.
 struct Cut {
@@ -183,9 +188,7 @@ template <bool kCount>
 bool TryQuickSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
   if (array->count >= 1) {
     if constexpr (kCount) {
-      const Tally tally = SortT<kCount>(0, array->count - 1, array->items);
-      *assignments += tally.assignments;
-      *comparisons += tally.comparisons;
+      AddToCounters(SortT<kCount>(0, array->count - 1, array->items), assignments, comparisons);
     } else {
       SortT<kCount>(0, array->count - 1, array->items);
     }
@@ -209,8 +212,8 @@ bool GrowStack(Pilha* stack) {
   return true;
 }
 
-template <bool kCount>
-SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi) {
+// Both forms run the same selection sort; the counted one adds its counts from the size.
+SORT_STEP void SelectionSort(std::int32_t* items, std::int64_t lo, std::int64_t hi) {
   if (lo >= hi) {
     return;
   }
@@ -271,7 +274,7 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts) {
         continue;
       }
     } else {
-      SelectionSortT<kCount>(items, lo, hi);
+      SelectionSort(items, lo, hi);
       if constexpr (kCount) {
         AddSelectionSort(&tally, lo, hi);
       }
@@ -302,8 +305,7 @@ bool TryQuickSortOWithCapacityT(Array* array, int capacity, std::int64_t* assign
   const bool sorted = QuickSortOStepsT<kCount>(array, &stack, &tally);
   PLibera(&stack);
   if constexpr (kCount) {
-    *assignments += tally.assignments;
-    *comparisons += tally.comparisons;
+    AddToCounters(tally, assignments, comparisons);
   }
   return sorted;
 }
@@ -701,14 +703,11 @@ void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* 
   AddPartition(&tally, left, right, result);
   *i = result.cut.i;
   *j = result.cut.j;
-  *assignments += tally.assignments;
-  *comparisons += tally.comparisons;
+  AddToCounters(tally, assignments, comparisons);
 }
 
 void Sort(int left, int right, Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  const Tally tally = SortT<true>(left, right, array->items);
-  *assignments += tally.assignments;
-  *comparisons += tally.comparisons;
+  AddToCounters(SortT<true>(left, right, array->items), assignments, comparisons);
 }
 
 void QuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
