@@ -11,6 +11,8 @@ constexpr int kExitSuccess = 0;
 // A file cannot be opened, read or written, the header is wrong, or storage for a sort
 // cannot be obtained.
 constexpr int kExitFailure = 1;
+// The command line is wrong (nothing has been read or written).
+constexpr int kExitUsage = 2;
 // A sort left its array unsorted.
 constexpr int kExitUnsorted = 4;
 
@@ -35,6 +37,10 @@ unsigned LineSeed(std::uint32_t seed, int lineNumber);
 
 // The seed the driver hands to the generator of line lineNumber.
 unsigned SeedForLine(const SeedSource* source, int lineNumber);
+
+// Reads the N of --seed N: decimal digits only, 0 to 4294967295. False for anything else
+// (then *seed is unchanged).
+bool ParseSeed(const char* text, std::uint32_t* seed);
 
 struct RunOptions {
   // Gets one updating status line while an experiment runs; nullptr for none.
