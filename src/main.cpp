@@ -24,6 +24,10 @@ namespace {
 constexpr int kLineBufferSize = 8192;
 // RunLine's value when the run goes on with the next line; any other value is an exit status.
 constexpr int kGoOn = -1;
+// From this size on, making an array (releasing the old storage, taking the new, generating)
+// takes a millisecond or more, long enough for an interrupt to land in it; below it, a flush
+// of the waiting messages would cost more than the step.
+constexpr std::int32_t kLongStepSize = 1 << 16;
 
 // The status line on a terminal. It is on screen only while a step that may take long runs,
 // so it never mixes with the echo or a message.
@@ -64,7 +68,9 @@ enum Rejection {
   kUnknownMethod,
   kBadSize,
   kNoStorage,
-  kAccepted
+  kAccepted,
+  // Not the line's fault: what was logged before it could not be written out.
+  kLogUnwritable
 };
 
 // The log line of each rejection, formatted with the line number and the quoted field (the
@@ -196,6 +202,11 @@ Rejection TakeRequest(Run* run, char* line, Request* request) {
     return kNoSize;
   }
   request->size = ParseSize(request->sizeText);
+  // Everything logged so far reaches the file before a long step, so that an interrupt keeps
+  // it; messages are not flushed one by one, and the previous lines' may still wait.
+  if (request->size >= kLongStepSize && !FlushLog(run->log)) {
+    return kLogUnwritable;
+  }
   const bool stored = TakeStorage(&run->array, request->size, run->options->largestArray);
 
   const char* arrangementText = strtok_r(nullptr, ";", &save);
@@ -274,8 +285,8 @@ int LogResult(Run* run, const Request* request, std::int64_t assignments, std::i
 int RunRequest(Run* run, const Request* request) {
   Array* array = &run->array;
   const Method* method = request->method;
-  // Everything logged so far reaches the file before a sort that may run for long or be
-  // interrupted.
+  // Everything logged so far reaches the file before the echo and the sort, either of which
+  // may run for long or be interrupted.
   if (!FlushLog(run->log)) {
     return StopForLog();
   }
@@ -309,6 +320,9 @@ int RunRequest(Run* run, const Request* request) {
 int RunLine(Run* run, char* line) {
   Request request = {};
   const Rejection rejection = TakeRequest(run, line, &request);
+  if (rejection == kLogUnwritable) {
+    return StopForLog();
+  }
   if (rejection != kAccepted) {
     return LogRejection(run, rejection, request.quoted);
   }
@@ -465,9 +479,11 @@ void EraseProgressOnSignals() {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
-  for (const int signal : {SIGINT, SIGTERM}) {
+  sigaddset(&action.sa_mask, SIGHUP);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous = {};
-    // A signal ignored from the start (a background job of a shell) stays ignored.
+    // A signal ignored from the start (a background job of a shell, SIGHUP under nohup) stays
+    // ignored.
     if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
       sigaction(signal, &action, nullptr);
     }
@@ -495,6 +511,10 @@ int main(int argc, char** argv) {
   // The echo is a view of the run, the log its record: a reader of standard output that goes
   // away must not end the run.
   signal(SIGPIPE, SIG_IGN);
+  // A write past the file-size limit then fails with EFBIG instead of killing the process, so
+  // the log's checks report it and the echo's loss leaves the run alone, as for a full disk.
+  // Set whatever the caller left, since the default action would cut the log without a word.
+  signal(SIGXFSZ, SIG_IGN);
 #ifdef __GLIBC__
   // Fixed thresholds: by default glibc raises the mmap threshold to the size of every mapping
   // it frees and then keeps up to twice that of freed heap memory, so the mergesort's smaller
