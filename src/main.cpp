@@ -25,8 +25,9 @@ constexpr int kLineBufferSize = 8192;
 // RunLine's value when the run goes on with the next line; any other value is an exit status.
 constexpr int kGoOn = -1;
 // From this size on, making an array (releasing the old storage, taking the new, generating)
-// takes a millisecond or more, long enough for an interrupt to land in it; below it, a flush
-// of the waiting messages would cost more than the step.
+// takes a tenth of a millisecond or more, and writing out the waiting messages first, about a
+// microsecond, is lost in it. For small arrays the write would be a large part of the step, and
+// of a script of many small lines.
 constexpr std::int32_t kLongStepSize = 1 << 16;
 
 // The status line on a terminal. It is on screen only while a step that may take long runs,
