@@ -8,7 +8,8 @@ are masked; that is checked.
   bench/script_time.py [--cpu 1] [--reps 7] (--script FILE | --line TEXT --lines N) BINARY...
 
 --line repeats one request line N times behind the header, e.g. --line '10;sor;npr;qui'
---lines 100000 for a script of many small experiments.
+--lines 100000 for a script of many small experiments. The random arrangements follow the
+clock's second, so scripts with "ran" or "als" lines fail the check.
 """
 import argparse
 import os

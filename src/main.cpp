@@ -505,6 +505,10 @@ int CloseLog(std::FILE* log, int status) {
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();
+  // A write past the file-size limit then fails with EFBIG instead of killing the process, so
+  // that it is reported like a full disk: the log's checks end the run, a lost echo leaves it
+  // alone. Set whatever the caller left, since the default action cuts the log without a word.
+  signal(SIGXFSZ, SIG_IGN);
   int status = kExitSuccess;
   if (AnswerArguments(argc, argv, &status)) {
     return status;
@@ -512,10 +516,6 @@ int main(int argc, char** argv) {
   // The echo is a view of the run, the log its record: a reader of standard output that goes
   // away must not end the run.
   signal(SIGPIPE, SIG_IGN);
-  // A write past the file-size limit then fails with EFBIG instead of killing the process, so
-  // the log's checks report it and the echo's loss leaves the run alone, as for a full disk.
-  // Set whatever the caller left, since the default action would cut the log without a word.
-  signal(SIGXFSZ, SIG_IGN);
 #ifdef __GLIBC__
   // Fixed thresholds: by default glibc raises the mmap threshold to the size of every mapping
   // it frees and then keeps up to twice that of freed heap memory, so the mergesort's smaller

@@ -386,6 +386,8 @@ TEST_F(ProgramTest, HelpAndVersionLeaveTheLogAlone) {
     EXPECT_EQ(Console().rfind(start, 0), 0u) << Console();
     EXPECT_EQ(ReadFile(dir_ / "log.txt"), "an earlier log\n") << arguments[0];
   }
+  // The usage does not fit below a file size limit of 100 bytes: a failed write, not a kill.
+  EXPECT_EQ(Run(Launch{.fileSize = 100, .arguments = {"--help"}}), 1);
   EXPECT_EQ(Run(Launch{.arguments = {"--quiet", "in.txt"}}), 0);
   EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10);
 }
