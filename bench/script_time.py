@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Wall time of whole runs: runs each given sortbench binary on one script in turn, REPS
-rounds (the binaries interleaved, their order rotating from round to round), pinned to one
-CPU, and prints per binary the median wall time with its range, and the median and range of
-its per-round ratio to the first binary. Every run must log the same as the first once times
+"""Time of whole runs: runs each given sortbench binary on one script in turn, REPS rounds
+(the binaries interleaved, their order rotating from round to round), pinned to one CPU, and
+prints per binary the median wall time and CPU time (user + system) with their ranges, and the
+median and range of the per-round ratio of CPU times to the first binary. On a shared machine
+the CPU time is the steadier: it leaves out the time the run waited for the CPU. Every run must log the same as the first once times
 are masked; that is checked.
 
   bench/script_time.py [--cpu 1] [--reps 7] (--script FILE | --line TEXT --lines N) BINARY...
@@ -43,28 +44,36 @@ def main():
             with open(script, "w") as out:
                 out.write("SortingInput.dat\n" + (args.line + "\n") * args.lines)
         times = {binary: [] for binary in args.binaries}
+        cpu_times = {binary: [] for binary in args.binaries}
         reference = None
         for round_ in range(args.reps):
             shift = round_ % len(args.binaries)
             for binary in args.binaries[shift:] + args.binaries[:shift]:
                 start = time.perf_counter()
+                # taskset execs the binary, so the usage of the child is the run's alone.
                 command = ["taskset", "-c", args.cpu, os.path.abspath(binary)]
-                run = subprocess.run(command, cwd=work, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+                child = subprocess.Popen(command, cwd=work, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+                _, wait_status, usage = os.wait4(child.pid, 0)
                 elapsed = time.perf_counter() - start
+                status = os.waitstatus_to_exitcode(wait_status)
+                child.returncode = status  # reaped here, not by Popen
                 with open(os.path.join(work, "log.txt")) as log:
                     masked = re.sub(r"Elapsed time: +[0-9.]+", "Elapsed time: T", log.read())
                 if reference is None:
-                    reference = (run.returncode, masked)
-                elif (run.returncode, masked) != reference:
+                    reference = (status, masked)
+                elif (status, masked) != reference:
                     sys.exit(f"{binary}: status or log differs from the first run")
                 times[binary].append(elapsed)
-        first = times[args.binaries[0]]
+                cpu_times[binary].append(usage.ru_utime + usage.ru_stime)
+        first = cpu_times[args.binaries[0]]
         for binary, seconds in times.items():
-            ratios = [mine / theirs for mine, theirs in zip(seconds, first)]
-            print(f"{binary}: median {statistics.median(seconds):.3f} s "
-                  f"(range {min(seconds):.3f}-{max(seconds):.3f}, {len(seconds)} runs); "
-                  f"/ first: {statistics.median(ratios):.3f} "
+            cpu = cpu_times[binary]
+            ratios = [mine / theirs for mine, theirs in zip(cpu, first)]
+            print(f"{binary} ({len(seconds)} runs): wall {statistics.median(seconds):.3f} s "
+                  f"({min(seconds):.3f}-{max(seconds):.3f}), "
+                  f"CPU {statistics.median(cpu):.3f} s ({min(cpu):.3f}-{max(cpu):.3f}), "
+                  f"CPU / first {statistics.median(ratios):.3f} "
                   f"({min(ratios):.3f}-{max(ratios):.3f})")
     finally:
         shutil.rmtree(work)
