@@ -441,20 +441,15 @@ TEST_F(ProgramTest, StandardOutputFailuresLeaveTheRunAlone) {
                            0),
             0u)
       << expected;
-  const rlim_t limit = 2000;  // the echo needs about 9000 bytes, the log less than 500
-  const Launch launches[] = {
-      {.consolePath = "/dev/full"},
-      {.consolePath = nullptr},
-      {.consolePath = "|"},
-      {.fileSize = limit},
-      {.fileSize = limit, .fileSizeSignalIgnored = true},
+  const rlim_t limit = 2000;  // the echo needs about 12000 bytes, the log less than 500
+  const std::pair<const char*, Launch> launches[] = {
+      {"/dev/full", {.consolePath = "/dev/full"}},
+      {"closed", {.consolePath = nullptr}},
+      {"broken pipe", {.consolePath = "|"}},
+      {"file size limit", {.fileSize = limit}},
+      {"file size limit, SIGXFSZ ignored", {.fileSize = limit, .fileSizeSignalIgnored = true}},
   };
-  for (const Launch& launch : launches) {
-    const std::string what = launch.consolePath == nullptr ? "closed"
-                             : launch.fileSize != 0
-                                 ? std::string("limit, SIGXFSZ ignored: ") +
-                                       (launch.fileSizeSignalIgnored ? "yes" : "no")
-                                 : launch.consolePath;
+  for (const auto& [what, launch] : launches) {
     EXPECT_EQ(Run(launch), 0) << what;
     EXPECT_EQ(Log(), expected) << what;
     if (launch.fileSize != 0) {
