@@ -397,7 +397,7 @@ TEST_F(ProgramTest, HelpAndVersionLeaveTheLogAlone) {
 // that no flush of its own has written out included.
 TEST_F(ProgramTest, InterruptOnATerminalErasesTheStatusLine) {
   WriteFile(dir_ / "in.txt", std::string(kHeader) +
-                                 "10;sor;npr;qui\n5;xyz;npr;qui\n40000000;ran;npr;hea\n"
+                                 "10;sor;npr;qui\n5;xyz;npr;qui\n20000000;ran;npr;hea\n"
                                  "10;sor;npr;qui\n");
   const std::string expected =
       std::string("log.txt\n") + kQuicksort10 +
