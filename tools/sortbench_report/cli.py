@@ -59,6 +59,8 @@ def parser():
                    help="also write everything the tables show as JSON")
     p.add_argument("--html", metavar="FILE",
                    help="also write a self-contained HTML report page")
+    p.add_argument("--markdown", metavar="FILE",
+                   help="also write the tables and fits as GitHub-flavoured Markdown")
     p.add_argument("--time-floor", metavar="SECONDS", type=_fraction, default=None,
                    help="leave sizes whose median time is below this out of the time fits "
                         "(default 0.0001: a hundred times the log's resolution)")
@@ -109,6 +111,11 @@ def _run_one(args, floor):
     if args.html:
         from . import page
         page.write_page(args.html, page.run_context(log, groups, fits, floor))
+    if args.markdown:
+        from . import markdown
+        parts = markdown.run_parts(log, groups, fits, floor)
+        markdown.write_markdown(args.markdown, markdown.document(
+            "sortbench report: %s" % log.path, parts))
     return 0
 
 
@@ -123,7 +130,7 @@ def _run_compare(args, floor):
     cmp = compare.compare(old, new, args.threshold / 100.0, args.alpha)
     sys.stdout.write(tables.compare_report(cmp))
     sys.stdout.flush()
-    if args.json or args.html:
+    if args.json or args.html or args.markdown:
         runs = []
         for log in (old, new):
             groups = stats.summarise(log.results)
@@ -134,6 +141,12 @@ def _run_compare(args, floor):
         if args.html:
             from . import page
             page.write_page(args.html, page.compare_context(cmp, runs[1], floor))
+        if args.markdown:
+            from . import markdown
+            parts = [markdown.heading(2, "The new run")]
+            parts += markdown.run_parts(*runs[1], floor)
+            markdown.write_markdown(args.markdown, markdown.document(
+                "sortbench comparison: %s vs %s" % (old.path, new.path), parts))
     return REGRESSION if args.fail_on_regression and cmp.regressions() else 0
 
 
