@@ -58,7 +58,8 @@ class PageTest(TempDirCase):
             f.write(fixture(two, lambda m, a: 0.5 if (m, a) == ("Heapsort", "Sorted") else 1.5))
         case = cls()
         case.dir = pages
-        cls.report = case.run_main("report.txt", "--html", "report.html")
+        cls.report = case.run_main("report.txt", "--html", "report.html", "--methods",
+                                   "qui,quio")
         cls.compare = case.run_main("--compare", "old.txt", "new.txt", "--html",
                                     "compare.html")
 
@@ -98,7 +99,7 @@ class PageTest(TempDirCase):
         # Every link of the contents leads to something on the page.
         links = re.findall(r'<nav id="contents">.*?</nav>', html, re.S)[0]
         targets = re.findall(r'href="#([^"]+)"', links)
-        self.assertEqual(len(targets), 1 + len(labels.ARRANGEMENTS))
+        self.assertEqual(len(targets), 1 + len(labels.ARRANGEMENTS) + 1)  # and the methods
         self.assertTrue(set(targets) <= set(ids))
         # Times in a unit that suits them; the fits table names the other models' errors.
         # Quicksort at 10^3 and 10^5 (the log has whole microseconds).
@@ -128,8 +129,10 @@ class PageTest(TempDirCase):
             self.assertIn("<h2>%s</h2>" % arr, dom)
         for method in labels.METHODS:
             self.assertIn("<td>%s</td>" % method, dom)
-        # One figure per arrangement, parsed as SVG (drawn paths), not left as text.
-        self.assertEqual(len(re.findall(r"<svg[ >]", dom)), len(labels.ARRANGEMENTS))
+        # One figure per arrangement and the methods' ratios, parsed as SVG (drawn paths),
+        # not left as text.
+        self.assertEqual(len(re.findall(r"<svg[ >]", dom)), len(labels.ARRANGEMENTS) + 1)
+        self.assertIn("QuicksortO / Quicksort \u2014 seconds", dom)
         self.assertGreater(dom.count("<path"), 100)
 
         kept = os.environ.get("SORTBENCH_SCREENSHOT")  # to look at it
