@@ -257,14 +257,15 @@ def svg_text(groups, floor, arrangement, prefix="fig"):
 
 def ratio_figure(cmp):
     """B/A against the size for each measure, a line per arrangement; times with the band of
-    their 95% interval. A line at 1 marks where the two methods cost the same."""
+    their 95% interval. A line at 1 marks where the two methods cost the same. Ratios stay
+    near 1, so the ratio axis is linear."""
     from .methods import arrangements
     fig, axes = plt.subplots(1, len(labels.MEASURES), squeeze=False,
                              figsize=(FIG_WIDTH_IN, FIG_ROW_HEIGHT_IN), dpi=FIG_DPI)
     for ax, measure in zip(axes[0], labels.MEASURES):
         ax.set_title("%s / %s \u2014 %s" % (cmp.b, cmp.a, measure))
         ax.set_xlabel("size n")
-        handles, sizes = [], []
+        handles, sizes, ratios = [], [], []
         for arr in arrangements(cmp):
             colour, marker = ARRANGEMENT_STYLE[arr]
             rows = thin([r for r in cmp.rows if r.arrangement == arr
@@ -281,16 +282,19 @@ def ratio_figure(cmp):
                                 color=colour, alpha=0.15, linewidth=0)
             ax.plot(xs, ys, color=colour, marker=marker, markersize=4, markevery=_marks(len(xs)))
             sizes += xs
+            ratios += ys
             handles.append(Line2D([], [], color=colour, marker=marker, markersize=4,
                                   label=arr))
         ax.axhline(1.0, color="0.4", linestyle=":", linewidth=1)
         if sizes:
             ax.set_xscale("log")
-            ax.set_yscale("log")
             _log_ticks(ax.xaxis, sizes)
-            ax.yaxis.set_minor_formatter(LogFormatterSciNotation(
-                base=10, labelOnlyBase=False, minor_thresholds=(2, 1)))
-            ax.grid(True, which="both", alpha=0.3)
+            # The ratios set the range, not the bands: a time at the clock's resolution has
+            # an interval of orders of magnitude that would flatten everything else.
+            lo, hi = min(ratios + [1.0]), max(ratios + [1.0])
+            pad = 0.08 * (hi - lo) or 0.05
+            ax.set_ylim(max(0.0, lo - pad), hi + pad)
+            ax.grid(True, which="major", alpha=0.3)
             ax.tick_params(axis="both", which="minor", labelsize="x-small")
             band = "95% interval" if measure == "seconds" else "range over repeats"
             handles.append(Line2D([], [], color="0.3", alpha=0.3, linewidth=6, label=band))
