@@ -39,10 +39,13 @@ def parser():
     p = argparse.ArgumentParser(
         prog=PROG,
         description="Summarise a sortbench log: per-arrangement tables of counts and times "
-                    "(medians over repeated experiments, with the times' minimum and "
-                    "maximum) and fits of each measure to c*n*log2(n), c*n and c*n^2 on log "
-                    "scales; or, with --compare, set two logs side by side.",
-        epilog="Exit status: 0 done; 1 a log holds no result lines; 2 bad arguments, a file "
+                    "(medians over repeated experiments, with the times' IQR, minimum and "
+                    "maximum) and each measure's growth exponent with its 95% interval and "
+                    "the models among c*n, c*n*log2(n) and c*n^2 it allows; with --methods, "
+                    "one method against another; or, with --compare, set two logs side by "
+                    "side.",
+        epilog="Exit status: 0 done; 1 a log holds no result lines, or the two --methods "
+               "have no experiment in common; 2 bad arguments, a file "
                "that cannot be read or written, or a missing Python module; 3 with "
                "--fail-on-regression, some time got slower or an exact count changed.")
     p.add_argument("log", nargs="?", metavar="LOG",
@@ -59,6 +62,12 @@ def parser():
                    help="also write everything the tables show as JSON")
     p.add_argument("--html", metavar="FILE",
                    help="also write a self-contained HTML report page")
+    p.add_argument("--markdown", metavar="FILE",
+                   help="also write the tables and fits as GitHub-flavoured Markdown")
+    p.add_argument("--methods", metavar="A,B",
+                   help="also compare method B with method A (script codes or labels, e.g. "
+                        "qui,quio) on every arrangement and size both have: ratios B/A of "
+                        "their counts and times, in every output")
     p.add_argument("--time-floor", metavar="SECONDS", type=_fraction, default=None,
                    help="leave sizes whose median time is below this out of the time fits "
                         "(default 0.0001: a hundred times the log's resolution)")
@@ -94,21 +103,37 @@ def _run_one(args, floor):
     if args.plot:
         from .plots import plot_format
         fmt = plot_format(args.plot)
+    if args.methods:
+        from . import methods
+        names = methods.parse_pair(args.methods)
     log = _read(args.log or "log.txt")
     groups = stats.summarise(log.results)
     fits = stats.fit_all(groups, floor)
+    pair = methods.compare_methods(groups, *names) if args.methods else None
     if args.csv:
         export.write_csv(args.csv, log)
     sys.stdout.write(tables.report(log, groups, fits, floor))
+    if pair:
+        sys.stdout.write(methods.report(pair, floor))
     sys.stdout.flush()
     if args.json:
-        export.write_json(args.json, export.run_json(log, groups, fits, floor))
+        data = export.run_json(log, groups, fits, floor)
+        if pair:
+            data["methods"] = methods.to_json(pair, floor)
+        export.write_json(args.json, data)
     if args.plot:
         from .plots import write_plot
         write_plot(args.plot, fmt, groups, floor)
     if args.html:
         from . import page
-        page.write_page(args.html, page.run_context(log, groups, fits, floor))
+        page.write_page(args.html, page.run_context(log, groups, fits, floor, pair))
+    if args.markdown:
+        from . import markdown
+        parts = markdown.run_parts(log, groups, fits, floor)
+        if pair:
+            parts += methods.markdown_parts(pair, floor)
+        markdown.write_markdown(args.markdown, markdown.document(
+            "sortbench report: %s" % log.path, parts))
     return 0
 
 
@@ -123,7 +148,7 @@ def _run_compare(args, floor):
     cmp = compare.compare(old, new, args.threshold / 100.0, args.alpha)
     sys.stdout.write(tables.compare_report(cmp))
     sys.stdout.flush()
-    if args.json or args.html:
+    if args.json or args.html or args.markdown:
         runs = []
         for log in (old, new):
             groups = stats.summarise(log.results)
@@ -134,6 +159,12 @@ def _run_compare(args, floor):
         if args.html:
             from . import page
             page.write_page(args.html, page.compare_context(cmp, runs[1], floor))
+        if args.markdown:
+            from . import markdown
+            parts = [markdown.heading(2, "The new run")]
+            parts += markdown.run_parts(*runs[1], floor)
+            markdown.write_markdown(args.markdown, markdown.document(
+                "sortbench comparison: %s vs %s" % (old.path, new.path), parts))
     return REGRESSION if args.fail_on_regression and cmp.regressions() else 0
 
 
@@ -142,8 +173,8 @@ def main(argv=None):
     args = p.parse_args(argv)
     if args.compare and args.log:
         p.error("give either LOG or --compare OLD NEW")
-    if args.compare and (args.csv or args.plot):
-        p.error("--csv and --plot work on one log, not with --compare")
+    if args.compare and (args.csv or args.plot or args.methods):
+        p.error("--csv, --plot and --methods work on one log, not with --compare")
     if args.fail_on_regression and not args.compare:
         p.error("--fail-on-regression needs --compare")
     from .labels import DEFAULT_TIME_FLOOR
