@@ -12,6 +12,7 @@ PROG = "sortbench-report"
 NO_RESULTS = 1
 USAGE = 2
 REGRESSION = 3
+UNJUDGED = 4
 
 CORE = ("numpy", "scipy")
 PLOTTING = ("matplotlib",)
@@ -44,11 +45,22 @@ def parser():
                     "scales; or, with --compare, set two logs side by side.",
         epilog="Exit status: 0 done; 1 a log holds no result lines; 2 bad arguments, a file "
                "that cannot be read or written, or a missing Python module; 3 with "
-               "--fail-on-regression, some time got slower or an exact count changed.")
+               "--fail-on-regression, some time got slower or an exact count changed; 4 "
+               "with --fail-on-regression, a log is incomplete (its run ended early) or "
+               "the two sides have no experiment in common. A log whose run ended early "
+               "is also named on standard error, with every status.")
     p.add_argument("log", nargs="?", metavar="LOG",
                    help="log written by sortbench (default: log.txt)")
-    p.add_argument("--compare", nargs=2, metavar=("OLD", "NEW"),
-                   help="compare two logs instead of reporting one")
+    p.add_argument("--compare", nargs="+", metavar="OLD",
+                   help="compare two logs (--compare OLD NEW), or runs of each side "
+                        "(--compare OLD... --to NEW...), instead of reporting one; with 3 "
+                        "runs per side or more the run is the unit of the time test")
+    p.add_argument("--to", nargs="+", metavar="NEW",
+                   help="--compare: the new side's logs")
+    p.add_argument("--same-seed", action="store_true",
+                   help="--compare: the logs were made with the same --seed, so counts on "
+                        "random and almost sorted input are compared exactly, like those on "
+                        "sorted and inverted input")
     p.add_argument("--csv", metavar="FILE", help="also write one CSV row per result line")
     p.add_argument("--plot", metavar="FILE",
                    help="also draw a log-log grid (rows: arrangements, columns: "
@@ -65,20 +77,25 @@ def parser():
     p.add_argument("--threshold", metavar="PERCENT", type=_fraction, default=5.0,
                    help="--compare: smallest change of a median called slower or faster "
                         "(default 5)")
-    p.add_argument("--alpha", metavar="P", type=_alpha, default=0.05,
-                   help="--compare: significance level of the Mann-Whitney U test "
-                        "(default 0.05)")
+    p.add_argument("--alpha", metavar="Q", type=_alpha, default=0.05,
+                   help="--compare: level of the p-values once adjusted for the number of "
+                        "rows (Benjamini-Hochberg; default 0.05)")
     p.add_argument("--fail-on-regression", action="store_true",
                    help="--compare: exit with status 3 when some time got slower or an "
-                        "exact count changed")
+                        "exact count changed, 4 when a log is incomplete or no experiment "
+                        "is in common")
     return p
 
 
 def _read(path):
     from .logparse import read_log
+    from .tables import ended_text
     log = read_log(path)
     if not log.results:
         raise Fail("no result lines in %s" % path, NO_RESULTS)
+    if not log.complete:
+        sys.stderr.write("%s: warning: %s: %s; the run did not finish, so what was to follow "
+                         "is missing\n" % (PROG, path, ended_text(log)))
     return log
 
 
@@ -119,22 +136,36 @@ def _run_compare(args, floor):
         deps.require(PAGE, "--html")
     from . import compare, export, stats, tables
 
-    old, new = (_read(p) for p in args.compare)
-    cmp = compare.compare(old, new, args.threshold / 100.0, args.alpha)
+    if args.to:
+        old_paths, new_paths = args.compare, args.to
+    else:
+        old_paths, new_paths = args.compare[:1], args.compare[1:]
+    old = [_read(p) for p in old_paths]
+    new = [_read(p) for p in new_paths]
+    cmp = compare.compare(old, new, args.threshold / 100.0, args.alpha, floor,
+                          args.same_seed)
+    if not cmp.rows:
+        sys.stderr.write("%s: warning: no experiment is in both sides\n" % PROG)
     sys.stdout.write(tables.compare_report(cmp))
     sys.stdout.flush()
     if args.json or args.html:
+        # Each side's logs pooled, for its tables and fits.
         runs = []
-        for log in (old, new):
-            groups = stats.summarise(log.results)
-            runs.append((log, groups, stats.fit_all(groups, floor)))
+        for side in (cmp.old, cmp.new):
+            results = [r for log in side.logs for r in log.results]
+            groups = stats.summarise(results)
+            runs.append((side, groups, stats.fit_all(groups, floor)))
         if args.json:
             export.write_json(args.json, export.compare_json(
-                cmp, *(export.run_json(*run, floor) for run in runs)))
+                cmp, *(export.side_json(*run, floor) for run in runs)))
         if args.html:
             from . import page
-            page.write_page(args.html, page.compare_context(cmp, runs[1], floor))
-    return REGRESSION if args.fail_on_regression and cmp.regressions() else 0
+            page.write_page(args.html, page.compare_context(cmp, runs, floor))
+    if not args.fail_on_regression:
+        return 0
+    if cmp.incomplete or not cmp.rows:
+        return UNJUDGED
+    return REGRESSION if cmp.regressions() else 0
 
 
 def main(argv=None):
@@ -142,6 +173,12 @@ def main(argv=None):
     args = p.parse_args(argv)
     if args.compare and args.log:
         p.error("give either LOG or --compare OLD NEW")
+    if args.compare and not args.to and len(args.compare) != 2:
+        p.error("--compare takes two logs, OLD NEW, or OLD... --to NEW...")
+    if args.to and not args.compare:
+        p.error("--to needs --compare")
+    if args.same_seed and not args.compare:
+        p.error("--same-seed needs --compare")
     if args.compare and (args.csv or args.plot):
         p.error("--csv and --plot work on one log, not with --compare")
     if args.fail_on_regression and not args.compare:

@@ -52,25 +52,43 @@ def _run(log, groups, fits, floor):
             "sizes": sizes, "floor": floor, "sections": _sections(groups, fits, floor)}
 
 
+def _banners(logs):
+    return ["%s: %s; the run did not finish, so what was to follow is missing."
+            % (log.path, tables.ended_text(log)) for log in logs if not log.complete]
+
+
 def run_context(log, groups, fits, floor):
     return {"title": "sortbench report: %s" % log.path, "run": _run(log, groups, fits, floor),
-            "cmp": None}
+            "cmp": None, "banners": _banners([log])}
 
 
-def compare_context(cmp, new_run, floor):
-    by_key = {}
-    for row in cmp.rows:
-        by_key.setdefault((row.arrangement, row.method, row.size), {})[row.measure] = row
+def compare_context(cmp, runs, floor):
+    """runs: (side, groups, fits) of the old and the new side, each side's logs pooled."""
+    from . import compare_plot
+    from .logparse import Log
+    by_key = tables.rows_by_key(cmp)
     rows = [dict(arrangement=k[0], method=k[1], size=k[2], **by_key[k]) for k in
             sorted(by_key, key=lambda k: (labels.arrangement_order(k[0]),
                                           labels.method_order(k[1]), k[2]))]
-    return {"title": "sortbench comparison: %s vs %s" % (cmp.old.path, cmp.new.path),
-            "run": _run(*new_run, floor),
-            "cmp": {"old": cmp.old.path, "new": cmp.new.path, "rows": rows,
-                    "threshold": cmp.threshold, "alpha": cmp.alpha,
-                    "exact": labels.EXACT_ARRANGEMENTS, "only_old": cmp.only_old,
+    sides = []
+    for which, (side, groups, fits) in zip(("old", "new"), runs):
+        pooled = Log(side.name, [r for log in side.logs for r in log.results],
+                     sum(log.skipped for log in side.logs))
+        run = _run(pooled, groups, fits, floor)
+        run.update(which=which, prefix=which + "-", logs=side.logs)
+        sides.append(run)
+    svg, thinned = compare_plot.svg_text(cmp)
+    s = cmp.run_summary
+    return {"title": "sortbench comparison: %s vs %s" % (cmp.old.name, cmp.new.name),
+            "run": sides[1], "banners": _banners(cmp.old.logs + cmp.new.logs),
+            "cmp": {"old": cmp.old.name, "new": cmp.new.name, "rows": rows,
+                    "sides": sides, "threshold": cmp.threshold, "alpha": cmp.alpha,
+                    "method": tables.method_text(cmp), "few_runs": tables.few_runs_text(cmp),
+                    "run_summary": tables.summary_text(cmp), "together": s.together,
+                    "svg": svg, "thinned": thinned, "only_old": cmp.only_old,
                     "only_new": cmp.only_new, "summary": cmp.summary(),
-                    "verdict": tables.verdict, "count_change": tables.count_change}}
+                    "verdict": tables.verdict, "count_change": tables.count_change,
+                    "interval": tables.fmt_interval, "log_line": tables.log_line}}
 
 
 def render(context):
