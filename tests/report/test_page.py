@@ -89,7 +89,8 @@ class PageTest(TempDirCase):
         marks = {(arr, method): cls for cls, arr, method in rows}
         self.assertEqual(marks[("Random", "Quicksort")], "slower")
         self.assertEqual(marks[("Sorted", "Heapsort")], "faster")
-        self.assertIn("<dd>44 slower, 4 faster in time;", html)
+        # The 1000-element times are below the time floor: 12 rows not judged.
+        self.assertIn("<dd>33 slower, 3 faster, 0 same, 12 unclear in time;", html)
 
     @unittest.skipUnless(find_chromium() or os.environ.get("CI"),
                          "no Chromium found (set SORTBENCH_CHROMIUM or put chromium on PATH)")

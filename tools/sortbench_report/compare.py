@@ -9,16 +9,18 @@ the unit and such a shift cannot be told from a change.
 import math
 from dataclasses import dataclass, field
 
+from scipy import stats as sps
+
 from . import labels, ratios
 from .stats import median
 
 DEFAULT_THRESHOLD = 0.05
 DEFAULT_ALPHA = 0.05
 MIN_RUNS = 3
-# Summary: a warning when at least this share of the judged experiments moved the same way,
-# out of at least MIN_TOGETHER of them.
+# Summary: a warning when at least this share of the judged experiments moved the same way
+# and a sign test says that is no accident.
 TOGETHER_SHARE = 0.75
-MIN_TOGETHER = 6
+TOGETHER_P = 0.01
 
 # Reasons for "unclear".
 TOO_FEW = "too few %s"
@@ -187,8 +189,9 @@ def _run_summary(cmp, old, new):
         return s
     s.slower_side = sum(r.ratio > 1 for r in judged)
     s.faster_side = sum(r.ratio < 1 for r in judged)
-    s.together = (len(judged) >= MIN_TOGETHER and
-                  max(s.slower_side, s.faster_side) >= TOGETHER_SHARE * len(judged))
+    most = max(s.slower_side, s.faster_side)
+    s.together = (most >= TOGETHER_SHARE * len(judged) and
+                  sps.binomtest(most, s.slower_side + s.faster_side).pvalue < TOGETHER_P)
     def run_medians(index, key):
         return [median([r.seconds for r in run]) for run in index[key]]
 
