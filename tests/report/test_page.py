@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
+import numpy as np
+
 from helpers import TempDirCase, log, result
 from sortbench_report import labels
 
@@ -61,6 +63,9 @@ class PageTest(TempDirCase):
         cls.report = case.run_main("report.txt", "--html", "report.html")
         cls.compare = case.run_main("--compare", "old.txt", "new.txt", "--html",
                                     "compare.html")
+        with open(os.path.join(pages, "cut.txt"), "w") as f:
+            f.write(fixture(two)[:-30])
+        cls.cut = case.run_main("--compare", "old.txt", "cut.txt", "--html", "cut.html")
 
     @classmethod
     def tearDownClass(cls):
@@ -91,6 +96,43 @@ class PageTest(TempDirCase):
         self.assertEqual(marks[("Sorted", "Heapsort")], "faster")
         # The 1000-element times are below the time floor: 12 rows not judged.
         self.assertIn("<dd>33 slower, 3 faster, 0 same, 12 unclear in time;", html)
+
+    def test_compare_page_has_both_runs_figure_and_banner(self):
+        html = self.page("compare.html")
+        ids = re.findall(r'<section[^>]* id="([^"]+)"', html)
+        self.assertEqual(len(ids), len(set(ids)), ids)
+        for part in ('id="old-summary"', 'id="new-summary"', "The old run", "The new run",
+                     'class="run-summary"', "moved the same way"):
+            self.assertIn(part, html)
+        figure = html[html.index('<figure id="compare-figure">'):]
+        self.assertTrue(figure[:200].count("<svg"), figure[:200])
+        self.assertNotIn("INCOMPLETE", html)
+        self.assertEqual(self.cut[0], 0, self.cut[2])
+        self.assertIn('<p class="banner">INCOMPLETE: cut.txt: line ', self.page("cut.html"))
+
+    @unittest.skipUnless(find_chromium() or os.environ.get("CI"),
+                         "no Chromium found (set SORTBENCH_CHROMIUM or put chromium on PATH)")
+    def test_browser_renders_the_comparison(self):
+        browser = find_chromium()
+        self.assertIsNotNone(browser, "CI must have Chromium: .ci/run installs it")
+        shot = os.path.join(self.pages, "compare.png")
+        proc = chromium(browser, "--window-size=1400,1600", "--screenshot=" + shot,
+                        "--dump-dom", "file://" + os.path.join(self.pages, "compare.html"))
+        self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+        dom = proc.stdout
+        figure = dom[dom.index('<figure id="compare-figure">'):][:300]
+        self.assertIn("<svg", figure)
+        # The comparison's table, both runs' tables and figures.
+        self.assertEqual(len(re.findall(r"<svg[ >]", dom)), 1 + 2 * 2)
+        from matplotlib import image
+        pixels = image.imread(shot)[..., :3]
+        # The top of the page holds the ratio figure: error bars in the methods' colours
+        # and the grey threshold band.
+        top = pixels[:1600]
+        coloured = (top.max(axis=-1) - top.min(axis=-1)) > 0.4
+        self.assertGreater(coloured.sum(), 1000)
+        band = (np.abs(top - 0.85) < 0.02).all(axis=-1)
+        self.assertGreater(band.sum(), 5000)
 
     @unittest.skipUnless(find_chromium() or os.environ.get("CI"),
                          "no Chromium found (set SORTBENCH_CHROMIUM or put chromium on PATH)")
