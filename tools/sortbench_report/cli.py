@@ -71,6 +71,8 @@ def parser():
                    help="also write everything the tables show as JSON")
     p.add_argument("--html", metavar="FILE",
                    help="also write a self-contained HTML report page")
+    p.add_argument("--markdown", metavar="FILE",
+                   help="also write the tables and fits as GitHub-flavoured Markdown")
     p.add_argument("--time-floor", metavar="SECONDS", type=_fraction, default=None,
                    help="leave sizes whose median time is below this out of the time fits "
                         "(default 0.0001: a hundred times the log's resolution)")
@@ -126,6 +128,11 @@ def _run_one(args, floor):
     if args.html:
         from . import page
         page.write_page(args.html, page.run_context(log, groups, fits, floor))
+    if args.markdown:
+        from . import markdown
+        parts = markdown.run_parts(log, groups, fits, floor)
+        markdown.write_markdown(args.markdown, markdown.document(
+            "sortbench report: %s" % log.path, parts))
     return 0
 
 
@@ -148,12 +155,11 @@ def _run_compare(args, floor):
         sys.stderr.write("%s: warning: no experiment is in both sides\n" % PROG)
     sys.stdout.write(tables.compare_report(cmp))
     sys.stdout.flush()
-    if args.json or args.html:
+    if args.json or args.html or args.markdown:
         # Each side's logs pooled, for its tables and fits.
         runs = []
         for side in (cmp.old, cmp.new):
-            results = [r for log in side.logs for r in log.results]
-            groups = stats.summarise(results)
+            groups = stats.summarise(side.pooled().results)
             runs.append((side, groups, stats.fit_all(groups, floor)))
         if args.json:
             export.write_json(args.json, export.compare_json(
@@ -161,6 +167,15 @@ def _run_compare(args, floor):
         if args.html:
             from . import page
             page.write_page(args.html, page.compare_context(cmp, runs, floor))
+        if args.markdown:
+            from . import compare_markdown, markdown
+            parts = compare_markdown.compare_parts(cmp)
+            for side, groups, fits in runs:
+                parts.append(markdown.heading(2, "The %s run%s" % (
+                    "old" if side is cmp.old else "new", "s" if len(side.logs) > 1 else "")))
+                parts += markdown.run_parts(side.pooled(), groups, fits, floor)
+            markdown.write_markdown(args.markdown, markdown.document(
+                "sortbench comparison: %s vs %s" % (cmp.old.name, cmp.new.name), parts))
     if not args.fail_on_regression:
         return 0
     if cmp.incomplete or not cmp.rows:

@@ -46,6 +46,12 @@ class Side:
     def incomplete(self):
         return [log for log in self.logs if not log.complete]
 
+    def pooled(self):
+        """The side's logs as one, for its tables and fits."""
+        from .logparse import Log
+        return Log(self.name, [r for log in self.logs for r in log.results],
+                   sum(log.skipped for log in self.logs))
+
 
 @dataclass
 class Row:

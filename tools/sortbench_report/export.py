@@ -32,8 +32,11 @@ def group_json(g):
     out = {"method": g.method, "arrangement": g.arrangement, "sizes": g.sizes,
            "repeats": [r.reps for r in g.rows]}
     for m in labels.MEASURES:
+        # values: every repeat's value per size, in log order, for other tools to redo the
+        # statistics.
         out[m] = {"median": g.column("median", m), "min": g.column("minimum", m),
-                  "max": g.column("maximum", m)}
+                  "max": g.column("maximum", m), "iqr": g.column("iqr", m),
+                  "values": g.column("samples", m)}
     out["comparisons_per_log2_factorial"] = [per_bound(r.median["comparisons"], r.size)
                                              for r in g.rows]
     return out
@@ -42,6 +45,8 @@ def group_json(g):
 def fit_json(f):
     d = asdict(f)
     d["interval"] = [f.c_low, f.c_high] if f.model else None
+    d["exponent_interval"] = ([f.exponent_low, f.exponent_high] if f.exponent is not None
+                              else None)
     return d
 
 

@@ -65,16 +65,13 @@ def run_context(log, groups, fits, floor):
 def compare_context(cmp, runs, floor):
     """runs: (side, groups, fits) of the old and the new side, each side's logs pooled."""
     from . import compare_plot
-    from .logparse import Log
     by_key = tables.rows_by_key(cmp)
     rows = [dict(arrangement=k[0], method=k[1], size=k[2], **by_key[k]) for k in
             sorted(by_key, key=lambda k: (labels.arrangement_order(k[0]),
                                           labels.method_order(k[1]), k[2]))]
     sides = []
     for which, (side, groups, fits) in zip(("old", "new"), runs):
-        pooled = Log(side.name, [r for log in side.logs for r in log.results],
-                     sum(log.skipped for log in side.logs))
-        run = _run(pooled, groups, fits, floor)
+        run = _run(side.pooled(), groups, fits, floor)
         run.update(which=which, prefix=which + "-", logs=side.logs)
         sides.append(run)
     svg, thinned = compare_plot.svg_text(cmp)

@@ -1,7 +1,7 @@
 """Plain-text tables: the report of one log and the comparison of two."""
 
 from . import labels
-from .stats import MIN_FIT_SIZES, MODEL_NAMES, per_bound, per_nlogn
+from .stats import BY_SLOPE, MIN_FIT_SIZES, per_bound, per_nlogn
 
 
 def plural(k, word):
@@ -42,7 +42,7 @@ def render_table(header, rows):
 
 
 TABLE_HEADER = ["method", "size", "reps", "assignments", "comparisons",
-                "time med", "time min", "time max",
+                "time med", "time IQR", "time min", "time max",
                 "assign/nlg", "comp/nlg", "comp/lg n!", "time/nlg"]
 
 
@@ -53,7 +53,8 @@ def table_rows(group):
         rows.append([
             group.method, str(n), str(s.reps),
             fmt_count(med["assignments"]), fmt_count(med["comparisons"]),
-            fmt_seconds(med["seconds"]), fmt_seconds(s.minimum["seconds"]),
+            fmt_seconds(med["seconds"]), fmt_seconds(s.iqr["seconds"]),
+            fmt_seconds(s.minimum["seconds"]),
             fmt_seconds(s.maximum["seconds"]),
             fmt_opt(per_nlogn(med["assignments"], n), "%.3f"),
             fmt_opt(per_nlogn(med["comparisons"], n), "%.3f"),
@@ -63,36 +64,79 @@ def table_rows(group):
     return rows
 
 
+def fmt_exp(x):
+    return "%.2f" % x
+
+
+def either(names):
+    """"n", "n or n log2 n", "n, n log2 n or n^2"."""
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " or " + names[-1]
+
+
+def verdict_text(fit):
+    """What the exponent's interval decides: one model, several it cannot tell apart, or
+    none (saying where the exponent lies against the models' slopes over these sizes)."""
+    consistent = fit.models_consistent
+    if len(consistent) == 1:
+        return consistent[0]
+    if consistent:
+        return "%s: the interval holds %s; add larger sizes" % (
+            either(consistent), "both" if len(consistent) == 2 else "all three")
+    # None: say which model comes nearest and by how much its slope misses the interval, so
+    # that a sort whose lower-order terms bend the curve reads differently from n^1.70.
+    def gap(m):
+        return max(fit.exponent_low - fit.slopes[m], fit.slopes[m] - fit.exponent_high)
+    near = min(BY_SLOPE, key=gap)
+    return "none of %s; nearest %s, whose slope here, %s, lies %s %s the interval" % (
+        ", ".join(BY_SLOPE), near, fmt_exp(fit.slopes[near]), fmt_exp(gap(near)),
+        "below" if fit.slopes[near] < fit.exponent_low else "above")
+
+
+def constants_text(fit):
+    """c with its interval for every model the exponent's interval allows."""
+    return ", ".join("c = %s for %s (95%%: %s to %s)" % (
+        fmt_sig(c), m, fmt_sig(lo), fmt_sig(hi)) for m, (c, lo, hi) in fit.constants.items())
+
+
 def describe_fit(fit, floor):
-    """One line: the chosen model with its interval and exponent, or why there is none."""
+    """One line: the measured exponent with its interval, what it decides, c for every model
+    it allows and the models' errors; or why there is no fit."""
     floor_text = "%s s" % fmt_seconds(floor)
     left_out = []
     if fit.below_floor:
         left_out.append("%d below %s" % (fit.below_floor, floor_text))
     if fit.unusable:
         left_out.append("%d with n < 2 or a value of 0" % fit.unusable)
-    if fit.model is None:
+    if fit.exponent is None:
         if fit.reason == "0 at every size":
             return "%s: 0 at every size" % fit.measure
         text = "%s: too few sizes (%s" % (fit.measure, plural(fit.sizes_used, "usable size"))
         if left_out:
             text += "; left out: " + ", ".join(left_out)
         return text + "); a fit needs %d" % MIN_FIT_SIZES
-    others = ", ".join("%s %s" % (m, fmt_pct(fit.others[m]))
-                       for m in MODEL_NAMES if m in fit.others)
-    text = "%s ~ %s %s (95%%: %s to %s), grows like n^%.2f, err %s; other models: %s; %s" % (
-        fit.measure, fmt_sig(fit.c), fit.model, fmt_sig(fit.c_low), fmt_sig(fit.c_high),
-        fit.exponent, fmt_pct(fit.error), others, plural(fit.sizes_used, "size"))
+    text = "%s: grows like n^%s (95%%: %s to %s): %s" % (
+        fit.measure, fmt_exp(fit.exponent), fmt_exp(fit.exponent_low),
+        fmt_exp(fit.exponent_high), verdict_text(fit))
+    if fit.constants:
+        text += "; " + constants_text(fit)
+    if fit.model:
+        text += ", err %s; other models: " % fmt_pct(fit.error)
+    else:
+        text += "; err: "
+    text += ", ".join("%s %s" % (m, fmt_pct(fit.others[m])) for m in BY_SLOPE
+                      if m in fit.others)
+    text += "; " + plural(fit.sizes_used, "size")
     if left_out:
         text += " (left out: " + ", ".join(left_out) + ")"
     return text
 
 
 def fits_heading(floor):
-    return ("Fits to c*f(n), f in {n log2 n, n, n^2}, by least squares on log scales (every "
-            "size weighs the same;\n err = typical relative deviation; c with its 95%% interval "
-            "from the residuals; grows like n^k: the\n slope of log y against log n; times "
-            "below %s s left out):" % fmt_seconds(floor))
+    return ("Fits: grows like n^k is the slope of log y against log n, with its 95%% interval; "
+            "a model of\n c*f(n), f in {n, n log2 n, n^2}, is named when its slope over the "
+            "sizes used is the only one\n inside that interval; c by least squares on log "
+            "scales (every size weighs the same), with its\n 95%% interval; err = typical "
+            "relative deviation; times below %s s left out):" % fmt_seconds(floor))
 
 
 def report(log, groups, fits, floor):
@@ -218,7 +262,7 @@ def count_change(row):
     return "%s -> %s" % (old, new)
 
 
-def _count_cell(row):
+def count_cell(row):
     if row.exact:
         return "CHANGED " + count_change(row) if row.changed else "="
     return "%s %s" % (fmt_ratio(row.ratio), verdict(row))
@@ -252,7 +296,7 @@ def compare_report(cmp):
                          fmt_seconds(t.old), fmt_seconds(t.new), fmt_ratio(t.ratio),
                          fmt_interval(t.low, t.high), fmt_opt(t.p_value, "%.3f"),
                          fmt_opt(t.q_value, "%.3f"), verdict(t),
-                         _count_cell(m["assignments"]), _count_cell(m["comparisons"])])
+                         count_cell(m["assignments"]), count_cell(m["comparisons"])])
         lines += ["", "== %s ==" % arr] + render_table(COMPARE_HEADER, rows)
     for which, missing in (("old", cmp.only_old), ("new", cmp.only_new)):
         if missing:
