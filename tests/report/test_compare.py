@@ -248,7 +248,7 @@ class CompareCommandTest(TempDirCase):
     def test_text_and_json(self):
         new = lines("Quicksort", "Sorted", 1000, 0.01, c=12076) + \
             lines("Heapsort", "Random", 1000, 0.02, scale=1.5)
-        status, out, err = self.run_compare(new, "--json", "cmp.json")
+        status, out, err = self.run_compare(new, "--json", "cmp.json", "--markdown", "cmp.md")
         self.assertEqual(status, 0, err)
         self.assertIn("CHANGED 12075 -> 12076", out)
         self.assertRegex(out, r"Heapsort\s+1000\s+1/1\s+5/5\s+0\.020000\s+0\.030000\s+1\.500"
@@ -275,6 +275,17 @@ class CompareCommandTest(TempDirCase):
         self.assertEqual((c["changed"], c["old"], c["new"]), (True, 12075, 12076))
         self.assertIn("fits", data["new"])
         self.assertEqual(data["run_summary"]["rows"], 2)
+
+        md = (self.dir / "cmp.md").read_text().splitlines()
+        header = md.index("| method | size | runs | reps | time old | time new | ratio | "
+                          "95% interval | q | time | assignments | comparisons |", md.index(
+                              "### Comparison: Random"))
+        self.assertEqual(md[header + 1].count("|"), 13)
+        self.assertEqual(md[header + 2], "| Heapsort | 1000 | 1/1 | 5/5 | 0.020000 | "
+                                         "0.030000 | 1.500 | 1.456-1.545 | 0.016 | SLOWER | "
+                                         "1.000 same | 1.000 same |")
+        self.assertTrue(any(l.startswith("**Warning:** With fewer than 3 runs") for l in md))
+        self.assertIn("## The new run", md)
 
     def test_several_runs_per_side_and_many_repeats(self):
         for i in range(3):
