@@ -300,11 +300,15 @@ class CompareCommandTest(TempDirCase):
         self.assertNotIn("cannot be told", out)
         self.assertEqual(out.count("SLOWER"), 2)
         # 1000 repeats per side: exact p-values are out of reach, no overflow either.
-        self.write("big_old.txt", noisy_run(1, reps=1000, sizes=(100000,)))
-        self.write("big_new.txt", noisy_run(2, lambda m: 1.1, reps=1000, sizes=(100000,)))
-        status, out, err = self.run_main("--compare", "big_old.txt", "big_new.txt")
+        self.write("big_old.txt", noisy_run(1, reps=1000))
+        self.write("big_new.txt", noisy_run(2, lambda m: 1.1, reps=1000))
+        status, out, err = self.run_main("--compare", "big_old.txt", "big_new.txt", "--json",
+                                         "big.json")
         self.assertEqual(status, 0, err)
-        self.assertEqual(out.count("SLOWER"), 6)
+        self.assertEqual(out.count("SLOWER"), 12)
+        self.assertIn("Warning: 12 of 12 experiments moved the same way", out)
+        self.assertTrue(json.loads((self.dir / "big.json").read_text())["run_summary"]
+                        ["together"])
         self.assertNotIn("inf", out)
         self.assertNotIn("nan", out)
 

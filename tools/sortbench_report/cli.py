@@ -179,6 +179,9 @@ def _run_compare(args, floor):
     if not args.fail_on_regression:
         return 0
     if cmp.incomplete or not cmp.rows:
+        sys.stderr.write("%s: --fail-on-regression: %s, so the comparison vouches for "
+                         "nothing\n" % (PROG, "a log is incomplete" if cmp.incomplete
+                                         else "no experiment is in both sides"))
         return UNJUDGED
     return REGRESSION if cmp.regressions() else 0
 

@@ -196,8 +196,8 @@ def _run_summary(cmp, old, new):
     s.slower_side = sum(r.ratio > 1 for r in judged)
     s.faster_side = sum(r.ratio < 1 for r in judged)
     most = max(s.slower_side, s.faster_side)
-    s.together = (most >= TOGETHER_SHARE * len(judged) and
-                  sps.binomtest(most, s.slower_side + s.faster_side).pvalue < TOGETHER_P)
+    s.together = bool(most >= TOGETHER_SHARE * len(judged) and
+                       sps.binomtest(most, s.slower_side + s.faster_side).pvalue < TOGETHER_P)
     def run_medians(index, key):
         return [median([r.seconds for r in run]) for run in index[key]]
 
@@ -253,7 +253,7 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
                     row.ratio = row.new / row.old
                 if row.changed:
                     row.change = ("slower" if row.new > row.old else
-                                  "faster" if row.new < row.old else "unclear")
+                                  "faster" if row.new < row.old else "same")
             elif measure == "seconds" and min(row.old, row.new) < floor:
                 # The clock's resolution is a large part of such times.
                 row.note = BELOW_FLOOR
