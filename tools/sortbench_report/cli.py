@@ -74,11 +74,13 @@ def parser():
     p.add_argument("--markdown", metavar="FILE",
                    help="also write the tables and fits as GitHub-flavoured Markdown")
     p.add_argument("--time-floor", metavar="SECONDS", type=_fraction, default=None,
-                   help="leave sizes whose median time is below this out of the time fits "
-                        "(default 0.0001: a hundred times the log's resolution)")
+                   help="leave sizes whose median time is below this out of the time fits, "
+                        "and with --compare, such times unjudged (default 0.0001: a hundred "
+                        "times the log's resolution)")
     p.add_argument("--threshold", metavar="PERCENT", type=_fraction, default=5.0,
-                   help="--compare: smallest change of a median called slower or faster "
-                        "(default 5)")
+                   help="--compare: slower or faster only when a ratio's interval lies "
+                        "wholly more than PERCENT%% away from 1, same only when it lies "
+                        "wholly within (default 5)")
     p.add_argument("--alpha", metavar="Q", type=_alpha, default=0.05,
                    help="--compare: level of the p-values once adjusted for the number of "
                         "rows (Benjamini-Hochberg; default 0.05)")
