@@ -42,7 +42,7 @@ def parser():
         description="Summarise a sortbench log: per-arrangement tables of counts and times "
                     "(medians over repeated experiments, with the times' minimum and "
                     "maximum) and fits of each measure to c*n*log2(n), c*n and c*n^2 on log "
-                    "scales; or, with --compare, set two logs side by side.",
+                    "scales; or, with --compare, set runs side by side.",
         epilog="Exit status: 0 done; 1 a log holds no result lines; 2 bad arguments, a file "
                "that cannot be read or written, or a missing Python module; 3 with "
                "--fail-on-regression, some time got slower or an exact count changed; 4 "
