@@ -187,7 +187,7 @@ def _control(rows, alpha, threshold):
 
 
 def _run_summary(cmp, old, new):
-    """Geometric mean of the judged time ratios, and whether they moved together."""
+    """Geometric mean of the time ratios above the floor, and whether they moved together."""
     judged = [r for r in cmp.rows if r.measure == "seconds" and r.ratio is not None
               and r.note not in (ZERO, BELOW_FLOOR)]
     s = Summary(rows=len(judged))
@@ -198,6 +198,7 @@ def _run_summary(cmp, old, new):
     most = max(s.slower_side, s.faster_side)
     s.together = bool(most >= TOGETHER_SHARE * len(judged) and
                        sps.binomtest(most, s.slower_side + s.faster_side).pvalue < TOGETHER_P)
+
     def run_medians(index, key):
         return [median([r.seconds for r in run]) for run in index[key]]
 
