@@ -18,6 +18,7 @@ EXACT_PAIRS = 400
 # the tie correction) is close enough. Below it, the normal approximation is too generous
 # for few repeats (3 tied against 3 others gives 0.047, the exact answer is 0.1).
 EXACT_U_VALUES = 20
+SMALL_PAIRS = 64
 
 
 class Estimate(NamedTuple):
@@ -68,6 +69,7 @@ def _u_counts(m, n):
     return table[m][n]
 
 
+@functools.lru_cache(maxsize=None)
 def _rank_depth(m, n, confidence):
     """k such that the k-th smallest and k-th largest of the m*n differences bound the
     interval (Moses); 0 when no interval at this level exists for such small samples."""
@@ -96,14 +98,19 @@ def hodges_lehmann(old, new, confidence=CONFIDENCE):
     Free of any assumption on the shape of the spread, and robust to the odd slow repeat;
     the repeats are taken as independent, which a run-wide shift breaks.
     """
-    a, b = np.log(np.asarray(old, float)), np.log(np.asarray(new, float))
-    m, n = len(a), len(b)
-    diffs = np.subtract.outer(b, a).ravel()
+    m, n = len(old), len(new)
     total = m * n
     k = _rank_depth(m, n, confidence)
     mid = [(total - 1) // 2, total // 2]
-    wanted = sorted(set(mid + ([k - 1, total - k] if k >= 1 else [])))
-    part = np.partition(diffs, wanted)
+    if total <= SMALL_PAIRS:
+        # Logs of one line per size make many tiny samples, for which NumPy costs more than
+        # it saves.
+        la, lb = [math.log(x) for x in old], [math.log(y) for y in new]
+        part = sorted(y - x for y in lb for x in la)
+    else:
+        a, b = np.log(np.asarray(old, float)), np.log(np.asarray(new, float))
+        wanted = sorted(set(mid + ([k - 1, total - k] if k >= 1 else [])))
+        part = np.partition(np.subtract.outer(b, a).ravel(), wanted)
     shift = float(part[mid[0]] + part[mid[1]]) / 2
     p = _u_p_value(list(old), list(new)) if min(m, n) >= 2 else None
     if k < 1:
