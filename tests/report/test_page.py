@@ -110,6 +110,21 @@ class PageTest(TempDirCase):
         self.assertEqual(self.cut[0], 0, self.cut[2])
         self.assertIn('<p class="banner">INCOMPLETE: cut.txt: line ', self.page("cut.html"))
 
+    def test_long_comparison_lists_the_calls_only(self):
+        from unittest import mock
+        from sortbench_report import page
+        self.dir = self.pages
+        with mock.patch.object(page, "COMPARE_PAGE_ROWS", 10):
+            status, _, err = self.run_main("--compare", "old.txt", "new.txt", "--html",
+                                           "fold.html")
+        self.assertEqual(status, 0, err)
+        html = self.page("fold.html")
+        table = html[html.index('<table class="compare">'):]
+        table = table[:table.index("</table>")]
+        self.assertEqual(len(re.findall(r'<tr class="(?:slower|faster)">', table)), 10)
+        self.assertEqual(table.count("<tr"), 11)
+        self.assertIn("38 of the 48 experiments are not listed here", html)
+
     @unittest.skipUnless(find_chromium() or os.environ.get("CI"),
                          "no Chromium found (set SORTBENCH_CHROMIUM or put chromium on PATH)")
     def test_browser_renders_the_comparison(self):

@@ -9,6 +9,8 @@ from .errors import Fail, os_message
 from .stats import per_bound, per_nlogn
 
 TEMPLATE = "report.html.j2"
+# Beyond this many experiments the comparison's table lists only those with a call.
+COMPARE_PAGE_ROWS = 1000
 
 
 def _environment():
@@ -69,6 +71,13 @@ def compare_context(cmp, runs, floor):
     rows = [dict(arrangement=k[0], method=k[1], size=k[2], **by_key[k]) for k in
             sorted(by_key, key=lambda k: (labels.arrangement_order(k[0]),
                                           labels.method_order(k[1]), k[2]))]
+    folded = 0
+    if len(rows) > COMPARE_PAGE_ROWS:
+        # A page of 10^5 rows is too heavy to open; the calls are what a reader looks for.
+        called = [r for r in rows if any(r[m].changed or r[m].change in ("slower", "faster")
+                                         for m in labels.MEASURES)]
+        folded = len(rows) - len(called[:COMPARE_PAGE_ROWS])
+        rows = called[:COMPARE_PAGE_ROWS]
     sides = []
     for which, (side, groups, fits) in zip(("old", "new"), runs):
         run = _run(side.pooled(), groups, fits, floor)
@@ -82,7 +91,9 @@ def compare_context(cmp, runs, floor):
                     "sides": sides, "threshold": cmp.threshold, "alpha": cmp.alpha,
                     "method": tables.method_text(cmp), "few_runs": tables.few_runs_text(cmp),
                     "run_summary": tables.summary_text(cmp), "together": s.together,
-                    "svg": svg, "thinned": thinned, "only_old": cmp.only_old,
+                    "svg": svg, "thinned": thinned, "folded": folded,
+                    "experiments": len(by_key), "page_rows": COMPARE_PAGE_ROWS,
+                    "only_old": cmp.only_old,
                     "only_new": cmp.only_new, "summary": cmp.summary(),
                     "verdict": tables.verdict, "count_change": tables.count_change,
                     "interval": tables.fmt_interval, "log_line": tables.log_line}}
