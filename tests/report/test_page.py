@@ -149,6 +149,28 @@ class PageTest(TempDirCase):
         band = (np.abs(top - 0.85) < 0.02).all(axis=-1)
         self.assertGreater(band.sum(), 5000)
 
+    def test_run_page_parts(self):
+        html = self.page("report.html")
+        ids = re.findall(r'\bid="([^"]+)"', html)
+        self.assertEqual(len(ids), len(set(ids)), "duplicate ids")
+        # Every link of the contents leads to something on the page.
+        links = re.findall(r'<nav id="contents">.*?</nav>', html, re.S)[0]
+        targets = re.findall(r'href="#([^"]+)"', links)
+        self.assertEqual(len(targets), 1 + len(labels.ARRANGEMENTS))
+        self.assertTrue(set(targets) <= set(ids))
+        # Times in a unit that suits them; the fits table names the other models' errors.
+        # Quicksort at 10^3 and 10^5 (the log has whole microseconds).
+        for text in ("10.0 \u00b5s", "1.69 ms"):
+            self.assertIn('<td class="num">%s</td>' % text, html)
+        self.assertRegex(html, r"<td>n [\d.]+%, n\^2 [\d.]+%</td>")
+
+    def test_time_units(self):
+        from sortbench_report.page import fmt_time
+        cases = [(0, "0"), (2.5, "2.50 s"), (0.0123, "12.3 ms"), (0.000123, "123 \u00b5s"),
+                 (1e-6, "1.00 \u00b5s"), (1.0, "1.00 s"), (0.001, "1.00 ms")]
+        for value, text in cases:
+            self.assertEqual(fmt_time(value), text)
+
     @unittest.skipUnless(find_chromium() or os.environ.get("CI"),
                          "no Chromium found (set SORTBENCH_CHROMIUM or put chromium on PATH)")
     def test_browser_renders_everything(self):
@@ -179,6 +201,55 @@ class PageTest(TempDirCase):
         coloured = (rgb.max(axis=-1) - rgb.min(axis=-1)) > 0.4
         self.assertGreater(coloured.sum(), 2000)
         self.assertLess((pixels[..., :3] > 0.95).all(axis=-1).mean(), 0.97)
+
+
+def large_log(sizes_per_pair=4167):
+    """10^5 result lines the hard way: 24 method and arrangement pairs with 4,167 sizes of
+    one line each, so every table and figure line would hold thousands of rows."""
+    lines = []
+    for a in labels.ARRANGEMENTS:
+        for k, m in enumerate(labels.METHODS):
+            for i in range(sizes_per_pair):
+                n = 100 + 479 * i
+                lines.append(result(m, a, n, (k + 1) * n, int((k + 2) * n * math.log2(n)),
+                                    (k + 1) * 1e-9 * n * math.log2(n) * (1 + (i % 7) / 100)))
+    return log(*lines)
+
+
+class LargeLogTest(TempDirCase):
+    """A long log gives a page a browser can show: thinned figures, folded tables, both said
+    on the page. (Render times are measured by bench/page_render.sh, not here.)"""
+
+    def test_page_of_a_long_log(self):
+        self.write("log.txt", large_log())
+        status, _, err = self.run_main("--html", "page.html", "--methods", "qui,quio")
+        self.assertEqual(status, 0, err)
+        html = (self.dir / "page.html").read_text(encoding="utf-8")
+        self.assertLess(len(html.encode()), 5 * 10 ** 6)
+        from sortbench_report import page, plots
+        sections = re.findall(r'<section class="arrangement".*?</section>', html, re.S)
+        self.assertEqual(len(sections), len(labels.ARRANGEMENTS))
+        for sec in sections:
+            rows = sec.split('<table class="results">')[1].split("</table>")[0].count("<tr>")
+            self.assertLessEqual(rows - 1, page.TABLE_ROWS + len(labels.METHODS))
+            self.assertIn("thinned from 25002", sec)
+            self.assertIn("<details>", sec)
+            self.assertIn("thinned to about %d points" % plots.MAX_POINTS, sec)
+        methods = html.split('<section id="methods">')[1]
+        self.assertIn("thinned from 4167", methods)
+        ids = re.findall(r'\bid="([^"]+)"', html)
+        self.assertEqual(len(ids), len(set(ids)), "duplicate ids")
+
+    def test_thinning_keeps_the_ends_and_spreads_on_a_log_scale(self):
+        from sortbench_report.plots import thin
+        sizes = list(range(1, 100001))
+        kept = thin(sizes, size=lambda n: n, limit=50)
+        self.assertEqual((kept[0], kept[-1]), (1, 100000))
+        self.assertLessEqual(len(kept), 51)
+        # As many points in the last decade as in the one before it, give or take one.
+        per_decade = [sum(10 ** d <= n < 10 ** (d + 1) for n in kept) for d in (3, 4)]
+        self.assertLessEqual(abs(per_decade[0] - per_decade[1]), 1)
+        self.assertEqual(thin(sizes[:10], size=lambda n: n, limit=50), sizes[:10])
 
 
 if __name__ == "__main__":

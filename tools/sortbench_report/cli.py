@@ -73,6 +73,10 @@ def parser():
                    help="also write a self-contained HTML report page")
     p.add_argument("--markdown", metavar="FILE",
                    help="also write the tables and fits as GitHub-flavoured Markdown")
+    p.add_argument("--methods", metavar="A,B",
+                   help="also compare method B with method A (script codes or labels, e.g. "
+                        "qui,quio) on every arrangement and size both have: ratios B/A of "
+                        "their counts and times, in every output")
     p.add_argument("--time-floor", metavar="SECONDS", type=_fraction, default=None,
                    help="leave sizes whose median time is below this out of the time fits, "
                         "and with --compare, such times unjudged (default 0.0001: a hundred "
@@ -115,24 +119,35 @@ def _run_one(args, floor):
     if args.plot:
         from .plots import plot_format
         fmt = plot_format(args.plot)
+    if args.methods:
+        from . import methods
+        names = methods.parse_pair(args.methods)
     log = _read(args.log or "log.txt")
     groups = stats.summarise(log.results)
     fits = stats.fit_all(groups, floor)
+    pair = methods.compare_methods(groups, *names) if args.methods else None
     if args.csv:
         export.write_csv(args.csv, log)
     sys.stdout.write(tables.report(log, groups, fits, floor))
+    if pair:
+        sys.stdout.write(methods.report(pair, floor))
     sys.stdout.flush()
     if args.json:
-        export.write_json(args.json, export.run_json(log, groups, fits, floor))
+        data = export.run_json(log, groups, fits, floor)
+        if pair:
+            data["methods"] = methods.to_json(pair, floor)
+        export.write_json(args.json, data)
     if args.plot:
         from .plots import write_plot
         write_plot(args.plot, fmt, groups, floor)
     if args.html:
         from . import page
-        page.write_page(args.html, page.run_context(log, groups, fits, floor))
+        page.write_page(args.html, page.run_context(log, groups, fits, floor, pair))
     if args.markdown:
         from . import markdown
         parts = markdown.run_parts(log, groups, fits, floor)
+        if pair:
+            parts += methods.markdown_parts(pair, floor)
         markdown.write_markdown(args.markdown, markdown.document(
             "sortbench report: %s" % log.path, parts))
     return 0
@@ -199,8 +214,8 @@ def main(argv=None):
         p.error("--to needs --compare")
     if args.same_seed and not args.compare:
         p.error("--same-seed needs --compare")
-    if args.compare and (args.csv or args.plot):
-        p.error("--csv and --plot work on one log, not with --compare")
+    if args.compare and (args.csv or args.plot or args.methods):
+        p.error("--csv, --plot and --methods work on one log, not with --compare")
     if args.fail_on_regression and not args.compare:
         p.error("--fail-on-regression needs --compare")
     from .labels import DEFAULT_TIME_FLOOR

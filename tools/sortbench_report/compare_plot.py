@@ -1,8 +1,6 @@
 """The comparison's figure: every experiment's time ratio with its interval, against the
 threshold band, one panel per arrangement."""
 
-import io
-
 import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
@@ -10,7 +8,7 @@ from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 from matplotlib.ticker import FormatStrFormatter  # noqa: E402
 
-from . import labels  # noqa: E402
+from . import labels, plots  # noqa: E402
 from .plots import STYLE  # noqa: E402
 
 # More points than this per panel are thinned evenly: the page must stay light and readable.
@@ -74,10 +72,4 @@ def svg_text(cmp):
         handles.append(Patch(color="0.85", label="within %g%%" % (100 * t)))
         ax.legend(handles=handles, fontsize="x-small", loc="upper left", ncol=4)
     fig.tight_layout()
-    buf = io.StringIO()
-    try:
-        fig.savefig(buf, format="svg")
-    finally:
-        plt.close(fig)
-    text = buf.getvalue()
-    return text[text.index("<svg"):], left_out
+    return plots._svg(fig, "fig-compare"), left_out

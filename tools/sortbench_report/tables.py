@@ -87,8 +87,10 @@ def verdict_text(fit):
     def gap(m):
         return max(fit.exponent_low - fit.slopes[m], fit.slopes[m] - fit.exponent_high)
     near = min(BY_SLOPE, key=gap)
+    g = gap(near)
     return "none of %s; nearest %s, whose slope here, %s, lies %s %s the interval" % (
-        ", ".join(BY_SLOPE), near, fmt_exp(fit.slopes[near]), fmt_exp(gap(near)),
+        ", ".join(BY_SLOPE), near, fmt_exp(fit.slopes[near]),
+        "%.3f" % g if g < 0.005 else fmt_exp(g),
         "below" if fit.slopes[near] < fit.exponent_low else "above")
 
 
