@@ -67,7 +67,8 @@ def analyse(out, scale):
                     for d in sorted(trial.glob(s + "[0-9]*"))]
             if s == "B" and scale != 1:
                 logs = [logparse.Log(l.path, [r._replace(seconds=r.seconds * scale)
-                                              for r in l.results], l.skipped) for l in logs]
+                                              for r in l.results], l.skipped, l.ended_by,
+                                     l.ended_line) for l in logs]
             sides.append(logs)
         cmp = compare.compare(*sides)
         times = [r for r in cmp.rows if r.measure == "seconds"]
