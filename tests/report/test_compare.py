@@ -114,6 +114,22 @@ class VerdictTest(unittest.TestCase):
                     self.assertNotIn(r.change, ("slower", "faster"))
         self.assertFalse(cmp.run_summary.together)
 
+    def test_false_discoveries_are_controlled_over_the_rows(self):
+        # Three runs a side, one line each: 1.2x slower with p = 0.013 is a call on its own,
+        # but not among ten unchanged experiments (q = 11 * 0.013).
+        old = [[result("Heapsort", "Random", 100000, 1, 1, 0.01 * f)] for f in (0.99, 1, 1.01)]
+        new = [[result("Heapsort", "Random", 100000, 1, 1, 0.01 * f)] for f in (1.15, 1.2, 1.25)]
+        same = [result("Quicksort", "Random", 1000 * (k + 1), 1, 1, 0.01) for k in range(10)]
+        for others, expected in (([], ("slower", None)),
+                                 (same, ("unclear", "not significant over all rows"))):
+            with self.subTest(others=len(others)):
+                cmp = compare.compare([parse(*run, *others) for run in old],
+                                      [parse(*run, *others) for run in new])
+                row = rows_by(cmp, "seconds")[("Heapsort", "Random", 100000)]
+                self.assertEqual((row.change, row.note), expected)
+                self.assertGreater(row.low, 1.05)
+                self.assertAlmostEqual(row.q_value, row.p_value * (len(others) + 1))
+
     # (case, old lines, new lines, measure, expected (change, note))
     CASES = [
         ("same", lines("Heapsort", "Random", 1000, 0.010, reps=10),
