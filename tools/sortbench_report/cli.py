@@ -40,10 +40,12 @@ def parser():
     p = argparse.ArgumentParser(
         prog=PROG,
         description="Summarise a sortbench log: per-arrangement tables of counts and times "
-                    "(medians over repeated experiments, with the times' minimum and "
-                    "maximum) and fits of each measure to c*n*log2(n), c*n and c*n^2 on log "
-                    "scales; or, with --compare, set runs side by side.",
-        epilog="Exit status: 0 done; 1 a log holds no result lines; 2 bad arguments, a file "
+                    "(medians over repeated experiments, with the times' IQR, minimum and "
+                    "maximum) and each measure's growth exponent with its 95% interval and "
+                    "the models among c*n, c*n*log2(n) and c*n^2 it allows; with --methods, "
+                    "one method against another; or, with --compare, set runs side by side.",
+        epilog="Exit status: 0 done; 1 a log holds no result lines, or the two --methods "
+               "have no experiment in common; 2 bad arguments, a file "
                "that cannot be read or written, or a missing Python module; 3 with "
                "--fail-on-regression, some time got slower or an exact count changed; 4 "
                "with --fail-on-regression, a log is incomplete (its run ended early) or "

@@ -181,9 +181,10 @@ def summary(cmp, arrangement, floor):
         return None
     ratios = [r.measures["seconds"].ratio for r in rows]
     top = rows[-1].measures["seconds"]
-    text = "time B/A %s to %s over %d sizes above the floor; at %d: %s" % (
-        fmt_ratio(min(ratios)), fmt_ratio(max(ratios)), len(rows), rows[-1].size,
-        fmt_ratio(top.ratio))
+    from .tables import plural
+    text = "time B/A %s to %s over %s above the floor; at %d: %s" % (
+        fmt_ratio(min(ratios)), fmt_ratio(max(ratios)), plural(len(rows), "size"),
+        rows[-1].size, fmt_ratio(top.ratio))
     if top.low is not None:
         text += " (95%%: %s to %s)" % (fmt_ratio(top.low), fmt_ratio(top.high))
     return text

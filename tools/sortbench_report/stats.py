@@ -12,7 +12,7 @@ DEFAULT_TIME_FLOOR = labels.DEFAULT_TIME_FLOOR
 MIN_FIT_SIZES = 3
 CONFIDENCE = 0.95
 
-# Tried in this order; on an exact tie the earlier model is kept.
+# The models fitted; every one gets its c and its error.
 MODELS = (
     ("n log2 n", lambda n: n * np.log2(n)),
     ("n", lambda n: n),
