@@ -8,6 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
+import numpy as np
+
 from helpers import TempDirCase, log, result
 from sortbench_report import labels
 
@@ -62,6 +64,9 @@ class PageTest(TempDirCase):
                                    "qui,quio")
         cls.compare = case.run_main("--compare", "old.txt", "new.txt", "--html",
                                     "compare.html")
+        with open(os.path.join(pages, "cut.txt"), "w") as f:
+            f.write(fixture(two)[:-30])
+        cls.cut = case.run_main("--compare", "old.txt", "cut.txt", "--html", "cut.html")
 
     @classmethod
     def tearDownClass(cls):
@@ -90,7 +95,60 @@ class PageTest(TempDirCase):
         marks = {(arr, method): cls for cls, arr, method in rows}
         self.assertEqual(marks[("Random", "Quicksort")], "slower")
         self.assertEqual(marks[("Sorted", "Heapsort")], "faster")
-        self.assertIn("<dd>44 slower, 4 faster in time;", html)
+        # The 1000-element times are below the time floor: 12 rows not judged.
+        self.assertIn("<dd>33 slower, 3 faster, 0 same, 12 unclear in time;", html)
+
+    def test_compare_page_has_both_runs_figure_and_banner(self):
+        html = self.page("compare.html")
+        ids = re.findall(r'<section[^>]* id="([^"]+)"', html)
+        self.assertEqual(len(ids), len(set(ids)), ids)
+        for part in ('id="old-summary"', 'id="new-summary"', "The old run", "The new run",
+                     'class="run-summary"', "moved the same way"):
+            self.assertIn(part, html)
+        figure = html[html.index('<figure id="compare-figure">'):]
+        self.assertTrue(figure[:200].count("<svg"), figure[:200])
+        self.assertNotIn("INCOMPLETE", html)
+        self.assertEqual(self.cut[0], 0, self.cut[2])
+        self.assertIn('<p class="banner">INCOMPLETE: cut.txt: line ', self.page("cut.html"))
+
+    def test_long_comparison_lists_the_calls_only(self):
+        from unittest import mock
+        from sortbench_report import page
+        self.dir = self.pages
+        with mock.patch.object(page, "COMPARE_PAGE_ROWS", 10):
+            status, _, err = self.run_main("--compare", "old.txt", "new.txt", "--html",
+                                           "fold.html")
+        self.assertEqual(status, 0, err)
+        html = self.page("fold.html")
+        table = html[html.index('<table class="compare">'):]
+        table = table[:table.index("</table>")]
+        self.assertEqual(len(re.findall(r'<tr class="(?:slower|faster)">', table)), 10)
+        self.assertEqual(table.count("<tr"), 11)
+        self.assertIn("38 of the 48 experiments are not listed here", html)
+
+    @unittest.skipUnless(find_chromium() or os.environ.get("CI"),
+                         "no Chromium found (set SORTBENCH_CHROMIUM or put chromium on PATH)")
+    def test_browser_renders_the_comparison(self):
+        browser = find_chromium()
+        self.assertIsNotNone(browser, "CI must have Chromium: .ci/run installs it")
+        shot = os.path.join(self.pages, "compare.png")
+        proc = chromium(browser, "--window-size=1400,1600", "--screenshot=" + shot,
+                        "--dump-dom", "file://" + os.path.join(self.pages, "compare.html"))
+        self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+        dom = proc.stdout
+        figure = dom[dom.index('<figure id="compare-figure">'):][:300]
+        self.assertIn("<svg", figure)
+        # The comparison's table, both runs' tables and figures.
+        self.assertEqual(len(re.findall(r"<svg[ >]", dom)), 1 + 2 * 2)
+        from matplotlib import image
+        pixels = image.imread(shot)[..., :3]
+        # The top of the page holds the ratio figure: error bars in the methods' colours
+        # and the grey threshold band.
+        top = pixels[:1600]
+        coloured = (top.max(axis=-1) - top.min(axis=-1)) > 0.4
+        self.assertGreater(coloured.sum(), 1000)
+        band = (np.abs(top - 0.85) < 0.02).all(axis=-1)
+        self.assertGreater(band.sum(), 5000)
 
     def test_run_page_parts(self):
         html = self.page("report.html")

@@ -24,7 +24,7 @@ def write_csv(path, log):
 
 
 def _finite(x):
-    # JSON has no infinity; a ratio against an old value of 0 becomes null.
+    # JSON has no infinity or NaN; should one turn up, it becomes null.
     return None if isinstance(x, float) and not math.isfinite(x) else x
 
 
@@ -50,8 +50,23 @@ def fit_json(f):
     return d
 
 
-def run_json(log, groups, fits, floor):
+def log_json(log):
     return {"log": log.path, "result_lines": len(log.results), "skipped_lines": log.skipped,
+            "complete": log.complete, "ended_by": log.ended_by, "ended_line": log.ended_line}
+
+
+def run_json(log, groups, fits, floor):
+    out = log_json(log)
+    out.update({"time_floor": floor, "groups": [group_json(g) for g in groups],
+                "fits": [fit_json(f) for f in fits]})
+    return out
+
+
+def side_json(side, groups, fits, floor):
+    """One side of a comparison: its logs, and the tables and fits of all of them pooled."""
+    return {"logs": [log_json(log) for log in side.logs],
+            "complete": not side.incomplete,
+            "result_lines": sum(len(log.results) for log in side.logs),
             "time_floor": floor, "groups": [group_json(g) for g in groups],
             "fits": [fit_json(f) for f in fits]}
 
@@ -59,15 +74,19 @@ def run_json(log, groups, fits, floor):
 def compare_json(cmp, old_run, new_run):
     rows = []
     for r in cmp.rows:
-        d = asdict(r)
-        d["ratio"] = _finite(r.ratio)
+        d = {k: _finite(v) for k, v in asdict(r).items()}
+        d["interval"] = None if r.low is None else [r.low, r.high]
         rows.append(d)
 
     def keys(ks):
         return [{"arrangement": a, "method": m, "size": n} for a, m, n in ks]
     return {"old": old_run, "new": new_run, "threshold": cmp.threshold, "alpha": cmp.alpha,
+            "time_floor": cmp.floor, "same_seed": cmp.same_seed,
+            "unit": "runs" if cmp.by_runs else "repeats",
+            "complete": not cmp.incomplete,
             "rows": rows, "only_old": keys(cmp.only_old), "only_new": keys(cmp.only_new),
-            "summary": cmp.summary(), "regression": bool(cmp.regressions())}
+            "summary": cmp.summary(), "run_summary": asdict(cmp.run_summary),
+            "regression": bool(cmp.regressions())}
 
 
 def write_json(path, data):

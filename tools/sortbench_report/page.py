@@ -9,6 +9,8 @@ from .errors import Fail, os_message
 from .stats import BY_SLOPE, per_bound, per_nlogn
 
 TEMPLATE = "report.html.j2"
+# Beyond this many experiments the comparison's table lists only those with a call.
+COMPARE_PAGE_ROWS = 1000
 
 
 # A table longer than this is folded away under its heading; one longer than TABLE_ROWS is
@@ -63,7 +65,7 @@ def _fit_item(fit, floor):
                                 for m in BY_SLOPE if m in fit.others)}
 
 
-def _sections(groups, fits, floor):
+def _sections(groups, fits, floor, prefix=""):
     fits_by = {(f.arrangement, f.method, f.measure): f for f in fits}
     out = []
     for arr in labels.ARRANGEMENTS:
@@ -73,21 +75,27 @@ def _sections(groups, fits, floor):
         key = labels.ARRANGEMENT_CODES[arr]
         arr_fits = [_fit_item(fits_by[(arr, g.method, m)], floor)
                     for g in arr_groups for m in labels.MEASURES]
-        out.append({"arrangement": arr, "id": "arr-" + key, "table": _table(arr_groups),
+        out.append({"arrangement": arr, "id": prefix + "arr-" + key, "table": _table(arr_groups),
                     "fits": arr_fits,
                     "thinned": any(len(g.rows) > plots.MAX_POINTS for g in arr_groups),
-                    "svg": plots.svg_text(groups, floor, arr, prefix="fig-" + key)})
+                    "svg": plots.svg_text(groups, floor, arr, prefix=prefix + "fig-" + key)})
     return out
 
 
-def _run(log, groups, fits, floor):
+def _run(log, groups, fits, floor, prefix=""):
     sizes = sorted({s.size for g in groups for s in g.rows})
     return {"path": log.path, "results": len(log.results), "skipped": log.skipped,
             "methods": [m for m in labels.METHODS if any(g.method == m for g in groups)],
             "arrangements": [a for a in labels.ARRANGEMENTS
                              if any(g.arrangement == a for g in groups)],
-            "sizes": sizes, "floor": floor, "sections": _sections(groups, fits, floor),
+            "sizes": sizes, "floor": floor,
+            "sections": _sections(groups, fits, floor, prefix),
             "max_points": plots.MAX_POINTS, "table_rows": TABLE_ROWS}
+
+
+def _banners(logs):
+    return ["%s: %s; the run did not finish, so what was to follow is missing."
+            % (log.path, tables.ended_text(log)) for log in logs if not log.complete]
 
 
 def _methods(pair, floor):
@@ -105,23 +113,43 @@ def _methods(pair, floor):
 
 def run_context(log, groups, fits, floor, pair=None):
     return {"title": "sortbench report: %s" % log.path, "run": _run(log, groups, fits, floor),
-            "cmp": None, "methods": _methods(pair, floor) if pair else None}
+            "cmp": None, "methods": _methods(pair, floor) if pair else None,
+            "banners": _banners([log])}
 
 
-def compare_context(cmp, new_run, floor):
-    by_key = {}
-    for row in cmp.rows:
-        by_key.setdefault((row.arrangement, row.method, row.size), {})[row.measure] = row
+def compare_context(cmp, runs, floor):
+    """runs: (side, groups, fits) of the old and the new side, each side's logs pooled."""
+    from . import compare_plot
+    by_key = tables.rows_by_key(cmp)
     rows = [dict(arrangement=k[0], method=k[1], size=k[2], **by_key[k]) for k in
             sorted(by_key, key=lambda k: (labels.arrangement_order(k[0]),
                                           labels.method_order(k[1]), k[2]))]
-    return {"title": "sortbench comparison: %s vs %s" % (cmp.old.path, cmp.new.path),
-            "run": _run(*new_run, floor), "methods": None,
-            "cmp": {"old": cmp.old.path, "new": cmp.new.path, "rows": rows,
-                    "threshold": cmp.threshold, "alpha": cmp.alpha,
-                    "exact": labels.EXACT_ARRANGEMENTS, "only_old": cmp.only_old,
+    folded = 0
+    if len(rows) > COMPARE_PAGE_ROWS:
+        # A page of 10^5 rows is too heavy to open; the calls are what a reader looks for.
+        called = [r for r in rows if any(r[m].changed or r[m].change in ("slower", "faster")
+                                         for m in labels.MEASURES)]
+        folded = len(rows) - len(called[:COMPARE_PAGE_ROWS])
+        rows = called[:COMPARE_PAGE_ROWS]
+    sides = []
+    for which, (side, groups, fits) in zip(("old", "new"), runs):
+        run = _run(side.pooled(), groups, fits, floor, which + "-")
+        run.update(which=which, prefix=which + "-", logs=side.logs)
+        sides.append(run)
+    svg, thinned = compare_plot.svg_text(cmp)
+    s = cmp.run_summary
+    return {"title": "sortbench comparison: %s vs %s" % (cmp.old.name, cmp.new.name),
+            "run": sides[1], "banners": _banners(cmp.old.logs + cmp.new.logs), "methods": None,
+            "cmp": {"old": cmp.old.name, "new": cmp.new.name, "rows": rows,
+                    "sides": sides, "threshold": cmp.threshold, "alpha": cmp.alpha,
+                    "method": tables.method_text(cmp), "few_runs": tables.few_runs_text(cmp),
+                    "run_summary": tables.summary_text(cmp), "together": s.together,
+                    "svg": svg, "thinned": thinned, "folded": folded,
+                    "experiments": len(by_key), "page_rows": COMPARE_PAGE_ROWS,
+                    "only_old": cmp.only_old,
                     "only_new": cmp.only_new, "summary": cmp.summary(),
-                    "verdict": tables.verdict, "count_change": tables.count_change}}
+                    "verdict": tables.verdict, "count_change": tables.count_change,
+                    "interval": tables.fmt_interval, "log_line": tables.log_line}}
 
 
 def render(context):

@@ -144,6 +144,9 @@ def fits_heading(floor):
 def report(log, groups, fits, floor):
     lines = ["%s: %s, %s skipped" % (log.path, plural(len(log.results), "result line"),
                                      plural(log.skipped, "other line"))]
+    if not log.complete:
+        lines.append("INCOMPLETE: %s; the run did not finish, so what was to follow is "
+                     "missing" % ended_text(log))
     fits_by = {(f.arrangement, f.method, f.measure): f for f in fits}
     for arr in labels.ARRANGEMENTS:
         arr_groups = [g for g in groups if g.arrangement == arr]
@@ -164,21 +167,95 @@ def report(log, groups, fits, floor):
 def fmt_ratio(x):
     if x is None:
         return "-"
-    if x == float("inf"):
-        return "inf"
     return "%.3f" % x
+
+
+def fmt_interval(low, high):
+    if low is None:
+        return "-"
+    return "%.3f-%.3f" % (low, high)
 
 
 def verdict(row):
     if row.changed:
         return "CHANGED"
-    if row.change != "same":
+    if row.change in ("slower", "faster"):
         return row.change.upper() if row.measure == "seconds" else row.change
-    return "same" + (" (%s)" % row.note if row.note else "")
+    if row.change == "unclear":
+        return "unclear" + (" (%s)" % row.note if row.note else "")
+    return "same"
 
 
-COMPARE_HEADER = ["method", "size", "reps", "time old", "time new", "ratio", "p", "time",
-                  "assignments", "comparisons"]
+def log_line(log):
+    text = "%s: %s, %s skipped" % (log.path, plural(len(log.results), "result line"),
+                                   plural(log.skipped, "other line"))
+    if not log.complete:
+        text += "; INCOMPLETE: %s" % ended_text(log)
+    return text
+
+
+def ended_text(log):
+    """Where and how a run that did not finish stopped."""
+    from .logparse import CUT
+    if log.ended_by == CUT:
+        return "line %d is cut in mid-line" % log.ended_line
+    return "the run ended at line %d with \"%s\"" % (log.ended_line, log.ended_by)
+
+
+def method_text(cmp):
+    """How the comparison reads the data, for the heading of the text, page and Markdown."""
+    t = 100 * cmp.threshold
+    if cmp.by_runs:
+        unit = ("Times: the unit is the run (each run's median per experiment, %d and %d runs); "
+                "ratio = geometric mean of the new runs' medians / that of the old, with "
+                "Welch's t interval (95%%) on log times." % (len(cmp.old.logs),
+                                                              len(cmp.new.logs)))
+    else:
+        unit = ("Times: the unit is the repeat; ratio = Hodges-Lehmann shift of log times "
+                "new/old over the repeats, with the Mann-Whitney U test's p and its "
+                "95% interval.")
+    judged = ("Counts on random input: the same over the repeats. " if not cmp.same_seed
+              else "")
+    exact = labels.EXACT_ARRANGEMENTS + (labels.SEEDED_ARRANGEMENTS if cmp.same_seed else ())
+    return [unit,
+            "%sCounts on %s are exact: any difference is CHANGED." % (
+                judged, ", ".join(exact[:-1]) + " and " + exact[-1]),
+            "Verdict: slower/faster when the interval lies wholly beyond %g%% and q < %g "
+            "(q: p adjusted by Benjamini-Hochberg over the time rows, and over the count "
+            "rows); same when it lies within %g%%; otherwise unclear. Times below %s s are "
+            "not judged." % (t, cmp.alpha, t, fmt_seconds(cmp.floor))]
+
+
+def few_runs_text(cmp):
+    from .compare import MIN_RUNS
+    if cmp.by_runs:
+        return None
+    return ("With fewer than %d runs per side the repeats are taken as independent, so a "
+            "shift of the whole machine between the runs cannot be told from a change: for "
+            "a verdict that can, give %d or more runs per side (--compare OLD1 OLD2 OLD3 "
+            "--to NEW1 NEW2 NEW3), made interleaved on the same idle CPU with the same "
+            "--seed." % (MIN_RUNS, MIN_RUNS))
+
+
+def summary_text(cmp):
+    s = cmp.run_summary
+    if not s.rows:
+        return ["Run summary: no time was judged."]
+    lines = ["Run summary: geometric mean of %s %s (95%%: %s, over the %s); %d above 1, "
+             "%d below." % (plural(s.rows, "time ratio"), fmt_ratio(s.ratio),
+                            fmt_interval(s.low, s.high).replace("-", " to ")
+                            if s.low is not None else "no interval", s.unit,
+                            s.slower_side, s.faster_side)]
+    if s.together:
+        lines.append("Warning: %d of %d experiments moved the same way, the sign of a "
+                     "machine-wide shift rather than of a change in the code; compare runs "
+                     "made interleaved on the same idle CPU." % (
+                         max(s.slower_side, s.faster_side), s.rows))
+    return lines
+
+
+COMPARE_HEADER = ["method", "size", "runs", "reps", "time old", "time new", "ratio",
+                  "95% interval", "p", "q", "time", "assignments", "comparisons"]
 
 
 def count_change(row):
@@ -187,26 +264,27 @@ def count_change(row):
     return "%s -> %s" % (old, new)
 
 
-def _count_cell(row):
+def count_cell(row):
     if row.exact:
         return "CHANGED " + count_change(row) if row.changed else "="
     return "%s %s" % (fmt_ratio(row.ratio), verdict(row))
 
 
-def compare_report(cmp):
-    lines = ["old: %s: %s, %s skipped" % (cmp.old.path, plural(len(cmp.old.results),
-                                                               "result line"),
-                                           plural(cmp.old.skipped, "other line")),
-             "new: %s: %s, %s skipped" % (cmp.new.path, plural(len(cmp.new.results),
-                                                               "result line"),
-                                           plural(cmp.new.skipped, "other line")),
-             "ratio = median new / median old; p: Mann-Whitney U over the repeats; a change is "
-             "called when p < %g and the ratio is off 1 by more than %g%%; counts on %s are "
-             "exact, so any difference is a change" % (
-                 cmp.alpha, 100 * cmp.threshold, " and ".join(labels.EXACT_ARRANGEMENTS))]
+def rows_by_key(cmp):
     by_key = {}
     for row in cmp.rows:
         by_key.setdefault((row.arrangement, row.method, row.size), {})[row.measure] = row
+    return by_key
+
+
+def compare_report(cmp):
+    lines = ["old: " + log_line(log) for log in cmp.old.logs]
+    lines += ["new: " + log_line(log) for log in cmp.new.logs]
+    lines += method_text(cmp)
+    few = few_runs_text(cmp)
+    if few:
+        lines.append(few)
+    by_key = rows_by_key(cmp)
     for arr in labels.ARRANGEMENTS:
         keys = [k for k in by_key if k[0] == arr]
         if not keys:
@@ -215,18 +293,24 @@ def compare_report(cmp):
         for key in sorted(keys, key=lambda k: (labels.method_order(k[1]), k[2])):
             m = by_key[key]
             t = m["seconds"]
-            rows.append([key[1], str(key[2]), "%d/%d" % (t.old_reps, t.new_reps),
+            rows.append([key[1], str(key[2]), "%d/%d" % (t.old_runs, t.new_runs),
+                         "%d/%d" % (t.old_reps, t.new_reps),
                          fmt_seconds(t.old), fmt_seconds(t.new), fmt_ratio(t.ratio),
-                         fmt_opt(t.p_value, "%.3f"), verdict(t),
-                         _count_cell(m["assignments"]), _count_cell(m["comparisons"])])
+                         fmt_interval(t.low, t.high), fmt_opt(t.p_value, "%.3f"),
+                         fmt_opt(t.q_value, "%.3f"), verdict(t),
+                         count_cell(m["assignments"]), count_cell(m["comparisons"])])
         lines += ["", "== %s ==" % arr] + render_table(COMPARE_HEADER, rows)
     for which, missing in (("old", cmp.only_old), ("new", cmp.only_new)):
         if missing:
-            lines += ["", "Only in the %s log (%s):" % (which, plural(len(missing),
-                                                                     "experiment"))]
+            lines += ["", "Only in the %s logs (%s):" % (which, plural(len(missing),
+                                                                      "experiment"))]
             lines += ["  %s %s %d" % (m, a, n) for a, m, n in missing]
     s = cmp.summary()
-    lines += ["", "%d slower, %d faster in time; %s changed; %d only in old, %d only in new" % (
-        s["slower"], s["faster"], plural(s["changed_counts"], "exact count"),
-        len(cmp.only_old), len(cmp.only_new))]
+    lines += ["", "%d slower, %d faster, %d same, %d unclear in time; %s changed; %d only in "
+              "old, %d only in new" % (s["slower"], s["faster"], s["same"], s["unclear"],
+                                       plural(s["changed_counts"], "exact count"),
+                                       len(cmp.only_old), len(cmp.only_new))]
+    lines += summary_text(cmp)
+    if not cmp.rows:
+        lines.append("No experiment is in both sides: nothing was compared.")
     return "\n".join(lines) + "\n"
