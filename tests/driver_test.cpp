@@ -156,6 +156,9 @@ TEST(DriverTest, LineMessagesAndTheirPrecedence) {
        "Line Invalid: 2; error: \"-5\"; Expected size of array in first argument!\n"},
       {"2147483648;sor;npr;qui\n",
        "Line Invalid: 2; error: \"2147483648\"; Expected size of array in first argument!\n"},
+      {"18446744073709551626;sor;npr;qui\n",
+       "Line Invalid: 2; error: \"18446744073709551626\"; Expected size of array in first "
+       "argument!\n"},
       {"99999999999999999999999;sor;npr;qui\n",
        "Line Invalid: 2; error: \"99999999999999999999999\"; Expected size of array in first "
        "argument!\n"},
@@ -208,6 +211,44 @@ TEST(DriverTest, EveryMethodAndArrangement) {
   EXPECT_NE(random.log.find("MergesortO;   Almost Sorted;;        100 elements; Assignments:"
                             "        700; "),
             std::string::npos);
+}
+
+// The README's sample log lines whose counts come out the same on every run: the sorted and
+// inverted lines in full, the mergesorts' assignments on random and almost sorted input.
+TEST(DriverTest, ReadmeSampleLinesThatReproduce) {
+  const struct {
+    const char* request;
+    const char* line;  // up to the elapsed time, or up to the comparisons
+  } rows[] = {
+      {"10;sor;npr;qui\n",
+       "Quicksort;    Sorted;       ;         10 elements; Assignments:         24; Comparisons:  "
+       "       67; "},
+      {"1000;ran;npr;mer\n",
+       "Mergesort;    Random;       ;       1000 elements; Assignments:      19952; "},
+      {"1000;ran;npr;mero\n",
+       "MergesortO;   Random;       ;       1000 elements; Assignments:      10000; "},
+      {"100000;sor;npr;qui\n",
+       "Quicksort;    Sorted;       ;     100000 elements; Assignments:     265204; Comparisons:  "
+       "  2001874; "},
+      {"100000;inv;npr;hea\n",
+       "Heapsort;     Inverted;     ;     100000 elements; Assignments:    1997608; Comparisons:  "
+       "  2926715; "},
+      {"100000;ran;npr;mer\n",
+       "Mergesort;    Random;       ;     100000 elements; Assignments:    3337856; "},
+      {"1000000;ran;npr;mero\n",
+       "MergesortO;   Random;       ;    1000000 elements; Assignments:   20000000; "},
+      {"1000000;als;npr;mer\n",
+       "Mergesort;    Almost Sorted;;    1000000 elements; Assignments:   39902848; "},
+      {"1000000;inv;npr;qui\n",
+       "Quicksort;    Inverted;     ;    1000000 elements; Assignments:    3616609; Comparisons:  "
+       " 21189702; "},
+  };
+  for (const auto& row : rows) {
+    const Outcome outcome = RunText(std::string(kHeader) + row.request);
+    const std::string expected = std::string("log.txt\n") + row.line;
+    EXPECT_EQ(outcome.log.substr(0, expected.size()), expected) << row.request;
+    EXPECT_EQ(outcome.status, 0) << row.request;
+  }
 }
 
 TEST(DriverTest, EchoPrintsTitleAndArrayBeforeAndAfter) {
@@ -335,6 +376,11 @@ TEST(DriverTest, ParseSizeFollowsAtoiAndRejectsOutOfRange) {
       {"0", 0},
       {"2147483647", 2147483647},
       {"2147483648", 0},
+      // Past 64 bits: a parser that wraps around would read these as small sizes.
+      {"18446744073709551626", 0},
+      {"18446744073709551616", 0},
+      {"-18446744073709551615", 0},
+      {"36893488147419103242", 0},
       {"00000000000000042", 42},
       {"1e3", 1},
       {"- 5", 0},
