@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
 #include "Array.h"
@@ -167,9 +168,10 @@ void Generate(Run* run, const Request* request) {
   if (array->count == 0) {
     return;
   }
-  WithProgress(&run->progress, run->lineNumber, "generating", request->arrangement->label,
-               request->size,
-               [array, request] { request->arrangement->generate(array, array->count); });
+  const unsigned seed = SeedForLine(&run->options->seeds, run->lineNumber);
+  WithProgress(
+      &run->progress, run->lineNumber, "generating", request->arrangement->label, request->size,
+      [array, request, seed] { request->arrangement->generate(array, array->count, seed); });
 }
 
 bool ParsePrintFlag(const char* text, bool* echo) {
@@ -381,6 +383,24 @@ std::int32_t ParseSize(const char* text) {
   return static_cast<std::int32_t>(value);
 }
 
+unsigned LineSeed(std::uint32_t seed, int lineNumber) {
+  std::uint32_t mixed = seed + 2654435769u * static_cast<std::uint32_t>(lineNumber);
+  mixed ^= mixed >> 16;
+  mixed *= 0x85ebca6bu;
+  mixed ^= mixed >> 13;
+  mixed *= 0xc2b2ae35u;
+  mixed ^= mixed >> 16;
+  return mixed;
+}
+
+unsigned SeedForLine(const SeedSource* source, int lineNumber) {
+  if (source->given) {
+    return LineSeed(source->seed, lineNumber);
+  }
+  const std::time_t now = source->clock != nullptr ? source->clock() : std::time(nullptr);
+  return static_cast<unsigned>(now);
+}
+
 int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options) {
   Run run = {};
   run.script = script;
@@ -518,7 +538,7 @@ int main(int argc, char** argv) {
   if (terminal) {
     EraseProgressOnSignals();
   }
-  const RunOptions options = {terminal ? stderr : nullptr, kLargestSize};
+  const RunOptions options = {terminal ? stderr : nullptr, kLargestSize, {false, 0, nullptr}};
   status = CloseLog(log, RunBenchmark(script, log, &options));
   std::fclose(script);
   return status;

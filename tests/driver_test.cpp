@@ -30,7 +30,7 @@ Outcome RunWithScript(std::FILE* script) {
   std::FILE* log = std::tmpfile();
   ::testing::internal::CaptureStdout();
   Outcome outcome;
-  const RunOptions options = {nullptr, 2147483647};
+  const RunOptions options = {nullptr, 2147483647, {false, 0, nullptr}};
   outcome.status = RunBenchmark(script, log, &options);
   std::fflush(stdout);
   outcome.console = ::testing::internal::GetCapturedStdout();
@@ -351,7 +351,7 @@ TEST(DriverTest, FailedLogWriteEndsTheRun) {
     std::fwrite(c.script.data(), 1, c.script.size(), script);
     std::rewind(script);
     ::testing::internal::CaptureStdout();
-    const RunOptions options = {nullptr, 2147483647};
+    const RunOptions options = {nullptr, 2147483647, {false, 0, nullptr}};
     const int status = RunBenchmark(script, log, &options);
     std::fflush(stdout);
     const std::string console = ::testing::internal::GetCapturedStdout();
