@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,10 @@
 namespace {
 
 struct Outcome {
-  std::string log;
+  std::string log;  // with the elapsed times masked
   std::string console;
   int status;
+  std::string unmasked;
 };
 
 std::string ReadAll(std::FILE* file) {
@@ -35,7 +37,8 @@ Outcome RunWithScript(std::FILE* script) {
   outcome.status = RunBenchmark(script, log, &options);
   std::fflush(stdout);
   outcome.console = ::testing::internal::GetCapturedStdout();
-  outcome.log = MaskTimes(ReadAll(log));
+  outcome.unmasked = ReadAll(log);
+  outcome.log = MaskTimes(outcome.unmasked);
   std::fclose(log);
   return outcome;
 }
@@ -67,6 +70,12 @@ TEST(DriverTest, ResultLineLayout) {
             "log.txt\n"
             "Quicksort;    Sorted;       ;         10 elements; Assignments:         24; "
             "Comparisons:         67; Elapsed time: T;\n");
+  // Seconds with six decimals in ten columns.
+  std::smatch time;
+  ASSERT_TRUE(std::regex_search(outcome.unmasked, time,
+                                std::regex("Elapsed time: ( *[0-9]+\\.[0-9]{6});\n$")))
+      << outcome.unmasked;
+  EXPECT_EQ(time[1].length(), 10) << time[1];
   EXPECT_EQ(outcome.console, "");
   EXPECT_EQ(outcome.status, 0);
 }
@@ -257,6 +266,16 @@ TEST(DriverTest, EchoPrintsTitleAndArrayBeforeAndAfter) {
   EXPECT_EQ(outcome.console, "MergesortO:\n\nArray:\n2 - 1 - 0 - \n\nArray:\n0 - 1 - 2 - \n");
   EXPECT_EQ(outcome.log, "log.txt\n" + Result("MergesortO;", "Inverted;", 3, 6, 2) +
                              Result("Quicksort;", "Sorted;", 10, 24, 67));
+  // Every method's title.
+  const std::pair<const char*, const char*> titles[] = {
+      {"qui", "Quicksort:"},  {"quio", "QuicksortO:"}, {"hea", "Heapsort:"},
+      {"heao", "HeapsortO:"}, {"mer", "Mergesort:"},   {"mero", "MergesortO:"},
+  };
+  for (const auto& [code, title] : titles) {
+    EXPECT_EQ(RunText(std::string(kHeader) + "2;inv;pri;" + code + "\n").console,
+              std::string(title) + "\n\nArray:\n1 - 0 - \n\nArray:\n0 - 1 - \n")
+        << code;
+  }
 }
 
 TEST(DriverTest, LongLinesAreReadInPiecesThatCountAsLines) {
