@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,11 +70,18 @@ TEST(DriverTest, ResultLineLayout) {
             "Quicksort;    Sorted;       ;         10 elements; Assignments:         24; "
             "Comparisons:         67; Elapsed time: T;\n");
   // Seconds with six decimals in ten columns.
-  std::smatch time;
-  ASSERT_TRUE(std::regex_search(outcome.unmasked, time,
-                                std::regex("Elapsed time: ( *[0-9]+\\.[0-9]{6});\n$")))
-      << outcome.unmasked;
-  EXPECT_EQ(time[1].length(), 10) << time[1];
+  const std::string tag = "Elapsed time: ";
+  const std::size_t at = outcome.unmasked.rfind(tag);
+  ASSERT_NE(at, std::string::npos) << outcome.unmasked;
+  const std::string time = outcome.unmasked.substr(at + tag.size());
+  ASSERT_EQ(time.size(), 12u) << time;
+  EXPECT_EQ(time.substr(10), ";\n") << time;
+  const std::size_t point = time.find('.');
+  EXPECT_EQ(point, 3u) << time;
+  const std::size_t first = time.find_first_not_of(' ');
+  EXPECT_LT(first, point) << time;
+  EXPECT_EQ(time.find_first_not_of("0123456789", first), point) << time;
+  EXPECT_EQ(time.find_first_not_of("0123456789", point + 1), 10u) << time;
   EXPECT_EQ(outcome.console, "");
   EXPECT_EQ(outcome.status, 0);
 }
