@@ -214,10 +214,10 @@ def run(command, cwd=None, log=None):
     return done.returncode, done.stdout
 
 
-def locate(text, spec):
-    """Start of the occurrence spec names in text, or raises ValueError."""
-    wanted, nth = spec, None
-    match = re.fullmatch(r"(.*)#(\d+)", spec, re.S)
+def locate(text, where):
+    """Start of the occurrence where names in text, or raises ValueError."""
+    wanted, nth = where, None
+    match = re.fullmatch(r"(.*)#(\d+)", where, re.S)
     if match:
         wanted, nth = match.group(1), int(match.group(2))
     starts = [m.start() for m in re.finditer(re.escape(wanted), text)]
