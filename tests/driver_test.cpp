@@ -13,9 +13,10 @@
 namespace {
 
 struct Outcome {
-  std::string log;
+  std::string log;  // with the elapsed times masked
   std::string console;
   int status;
+  std::string unmasked;
 };
 
 std::string ReadAll(std::FILE* file) {
@@ -44,7 +45,8 @@ Outcome RunWithScript(std::FILE* script, SeedSource seeds = {false, 0, FixedCloc
   outcome.status = RunBenchmark(script, log, &options);
   std::fflush(stdout);
   outcome.console = ::testing::internal::GetCapturedStdout();
-  outcome.log = MaskTimes(ReadAll(log));
+  outcome.unmasked = ReadAll(log);
+  outcome.log = MaskTimes(outcome.unmasked);
   std::fclose(log);
   return outcome;
 }
@@ -76,6 +78,19 @@ TEST(DriverTest, ResultLineLayout) {
             "log.txt\n"
             "Quicksort;    Sorted;       ;         10 elements; Assignments:         24; "
             "Comparisons:         67; Elapsed time: T;\n");
+  // Seconds with six decimals in ten columns.
+  const std::string tag = "Elapsed time: ";
+  const std::size_t at = outcome.unmasked.rfind(tag);
+  ASSERT_NE(at, std::string::npos) << outcome.unmasked;
+  const std::string time = outcome.unmasked.substr(at + tag.size());
+  ASSERT_EQ(time.size(), 12u) << time;
+  EXPECT_EQ(time.substr(10), ";\n") << time;
+  const std::size_t point = time.find('.');
+  EXPECT_EQ(point, 3u) << time;
+  const std::size_t first = time.find_first_not_of(' ');
+  EXPECT_LT(first, point) << time;
+  EXPECT_EQ(time.find_first_not_of("0123456789", first), point) << time;
+  EXPECT_EQ(time.find_first_not_of("0123456789", point + 1), 10u) << time;
   EXPECT_EQ(outcome.console, "");
   EXPECT_EQ(outcome.status, 0);
 }
@@ -166,6 +181,9 @@ TEST(DriverTest, LineMessagesAndTheirPrecedence) {
        "Line Invalid: 2; error: \"-5\"; Expected size of array in first argument!\n"},
       {"2147483648;sor;npr;qui\n",
        "Line Invalid: 2; error: \"2147483648\"; Expected size of array in first argument!\n"},
+      {"18446744073709551626;sor;npr;qui\n",
+       "Line Invalid: 2; error: \"18446744073709551626\"; Expected size of array in first "
+       "argument!\n"},
       {"99999999999999999999999;sor;npr;qui\n",
        "Line Invalid: 2; error: \"99999999999999999999999\"; Expected size of array in first "
        "argument!\n"},
@@ -220,11 +238,59 @@ TEST(DriverTest, EveryMethodAndArrangement) {
             std::string::npos);
 }
 
+// The README's sample log lines whose counts come out the same on every run: the sorted and
+// inverted lines in full, the mergesorts' assignments on random and almost sorted input.
+TEST(DriverTest, ReadmeSampleLinesThatReproduce) {
+  const struct {
+    const char* request;
+    const char* line;  // up to the elapsed time, or up to the comparisons
+  } rows[] = {
+      {"10;sor;npr;qui\n",
+       "Quicksort;    Sorted;       ;         10 elements; Assignments:         24; Comparisons:  "
+       "       67; "},
+      {"1000;ran;npr;mer\n",
+       "Mergesort;    Random;       ;       1000 elements; Assignments:      19952; "},
+      {"1000;ran;npr;mero\n",
+       "MergesortO;   Random;       ;       1000 elements; Assignments:      10000; "},
+      {"100000;sor;npr;qui\n",
+       "Quicksort;    Sorted;       ;     100000 elements; Assignments:     265204; Comparisons:  "
+       "  2001874; "},
+      {"100000;inv;npr;hea\n",
+       "Heapsort;     Inverted;     ;     100000 elements; Assignments:    1997608; Comparisons:  "
+       "  2926715; "},
+      {"100000;ran;npr;mer\n",
+       "Mergesort;    Random;       ;     100000 elements; Assignments:    3337856; "},
+      {"1000000;ran;npr;mero\n",
+       "MergesortO;   Random;       ;    1000000 elements; Assignments:   20000000; "},
+      {"1000000;als;npr;mer\n",
+       "Mergesort;    Almost Sorted;;    1000000 elements; Assignments:   39902848; "},
+      {"1000000;inv;npr;qui\n",
+       "Quicksort;    Inverted;     ;    1000000 elements; Assignments:    3616609; Comparisons:  "
+       " 21189702; "},
+  };
+  for (const auto& row : rows) {
+    const Outcome outcome = RunText(std::string(kHeader) + row.request);
+    const std::string expected = std::string("log.txt\n") + row.line;
+    EXPECT_EQ(outcome.log.substr(0, expected.size()), expected) << row.request;
+    EXPECT_EQ(outcome.status, 0) << row.request;
+  }
+}
+
 TEST(DriverTest, EchoPrintsTitleAndArrayBeforeAndAfter) {
   const Outcome outcome = RunText(std::string(kHeader) + "3;inv;pri;mero\n10;sor;npr;qui\n");
   EXPECT_EQ(outcome.console, "MergesortO:\n\nArray:\n2 - 1 - 0 - \n\nArray:\n0 - 1 - 2 - \n");
   EXPECT_EQ(outcome.log, "log.txt\n" + Result("MergesortO;", "Inverted;", 3, 6, 2) +
                              Result("Quicksort;", "Sorted;", 10, 24, 67));
+  // Every method's title.
+  const std::pair<const char*, const char*> titles[] = {
+      {"qui", "Quicksort:"},  {"quio", "QuicksortO:"}, {"hea", "Heapsort:"},
+      {"heao", "HeapsortO:"}, {"mer", "Mergesort:"},   {"mero", "MergesortO:"},
+  };
+  for (const auto& [code, title] : titles) {
+    EXPECT_EQ(RunText(std::string(kHeader) + "2;inv;pri;" + code + "\n").console,
+              std::string(title) + "\n\nArray:\n1 - 0 - \n\nArray:\n0 - 1 - \n")
+        << code;
+  }
 }
 
 // What the echo shows of an array.
@@ -415,6 +481,51 @@ TEST(DriverTest, FailedLogWriteEndsTheRun) {
   }
 }
 
+// A log device that keeps every write apart: with a buffer larger than the whole log, each
+// write is one flush.
+ssize_t WriteApart(void* cookie, const char* buffer, size_t size) {
+  static_cast<std::vector<std::string>*>(cookie)->emplace_back(buffer, size);
+  return static_cast<ssize_t>(size);
+}
+
+// Messages wait in the buffer; everything logged reaches the file before a sort starts, and a
+// result line as soon as its check is done.
+TEST(DriverTest, LogIsFlushedBeforeEverySortAndAfterEveryResult) {
+  std::vector<std::string> writes;
+  cookie_io_functions_t functions = {nullptr, WriteApart, nullptr, nullptr};
+  std::FILE* log = fopencookie(&writes, "w", functions);
+  ASSERT_NE(log, nullptr);
+  std::vector<char> buffer(1 << 16);
+  std::setvbuf(log, buffer.data(), _IOFBF, buffer.size());
+  std::FILE* script = std::tmpfile();
+  const std::string text =
+      std::string(kHeader) + "bad\n10;sor;npr;qui\nbad\nbad\n10;inv;npr;qui\nbad\n";
+  std::fwrite(text.data(), 1, text.size(), script);
+  std::rewind(script);
+  const RunOptions options = {nullptr, 2147483647, {false, 0, nullptr}};
+  EXPECT_EQ(RunBenchmark(script, log, &options), 0);
+  std::fclose(script);
+  const std::size_t flushedByTheRun = writes.size();
+  std::fclose(log);
+  const auto message = [](int line) {
+    return "Line Invalid: " + std::to_string(line) +
+           "; error: \"No value\"; Expected type of array in second argument!\n";
+  };
+  const auto masked = [](std::vector<std::string> pieces) {
+    for (std::string& piece : pieces)
+      piece = MaskTimes(piece);
+    return pieces;
+  };
+  EXPECT_EQ(masked(writes), (std::vector<std::string>{
+                                "log.txt\n" + message(2),
+                                Result("Quicksort;", "Sorted;", 10, 24, 67),
+                                message(4) + message(5),
+                                Result("Quicksort;", "Inverted;", 10, 40, 68),
+                                message(7),
+                            }));
+  EXPECT_EQ(flushedByTheRun, 4u);  // the last message waits for the close
+}
+
 TEST(DriverTest, ParseSizeFollowsAtoiAndRejectsOutOfRange) {
   const std::pair<const char*, int> cases[] = {
       {"10", 10},
@@ -427,6 +538,11 @@ TEST(DriverTest, ParseSizeFollowsAtoiAndRejectsOutOfRange) {
       {"0", 0},
       {"2147483647", 2147483647},
       {"2147483648", 0},
+      // Past 64 bits: a parser that wraps around would read these as small sizes.
+      {"18446744073709551626", 0},
+      {"18446744073709551616", 0},
+      {"-18446744073709551615", 0},
+      {"36893488147419103242", 0},
       {"00000000000000042", 42},
       {"1e3", 1},
       {"- 5", 0},

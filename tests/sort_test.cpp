@@ -7,6 +7,7 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "reference_sort.h"
 #include "test_util.h"
 
 // Test names and messages show a method by its code.
@@ -18,161 +19,199 @@ namespace {
 
 using Routine = void (*)(Array*, std::int64_t*, std::int64_t*);
 
-struct CountCase {
-  const char* name;
-  std::vector<std::int32_t> input;
-  std::int64_t assignments;
-  std::int64_t comparisons;
-};
-
 std::vector<std::int32_t> SortedArrangement(int n) {
   return Generated(GenerateSorted, n);
 }
 
-void ExpectCounts(Routine routine, const std::vector<CountCase>& cases) {
-  for (const CountCase& c : cases) {
+// Small inputs whose counts can be followed by hand, each a method and the counts it gives.
+TEST(SortCountsTest, SmallInputs) {
+  struct Case {
+    const char* code;
+    const char* name;
+    std::vector<std::int32_t> input;
+    std::int64_t assignments;
+    std::int64_t comparisons;
+  };
+  std::vector<Case> cases = {
+      {"qui", "5", {5}, 4, 8},
+      {"qui", "2,1", {2, 1}, 4, 8},
+      {"qui", "1,2", {1, 2}, 4, 9},
+      {"qui", "3,1,2", {3, 1, 2}, 8, 17},
+      {"qui", "1,2,3", {1, 2, 3}, 4, 10},
+      {"qui", "3,2,1", {3, 2, 1}, 7, 8},
+      {"qui", "4x4", {4, 4, 4, 4}, 15, 24},
+      {"qui", "0..9", Ascending(10), 24, 67},
+      {"qui", "9..0", Descending(10), 40, 68},
+      {"qui", "sor 22", SortedArrangement(22), 56, 173},
+      {"quio", "1", {1}, 0, 0},
+      {"quio", "2,1", {2, 1}, 3, 1},
+      {"quio", "3,1,2", {3, 1, 2}, 6, 3},
+      {"quio", "0..9", Ascending(10), 27, 45},
+      {"quio", "9..0", Descending(10), 27, 45},
+      {"quio", "0..24", Ascending(25), 70, 164},
+      {"quio", "24..0", Descending(25), 106, 140},
+      {"quio", "sor 22", SortedArrangement(22), 61, 129},
+      {"mer", "1", {1}, 0, 0},
+      {"mer", "2,1", {2, 1}, 4, 1},
+      {"mer", "3,1,2", {3, 1, 2}, 10, 3},
+      {"mer", "3,2,1", {3, 2, 1}, 10, 2},
+      {"mer", "4x4", {4, 4, 4, 4}, 16, 4},
+      {"mer", "0..9", Ascending(10), 68, 19},
+      {"mer", "9..0", Descending(10), 68, 15},
+      {"mero", "1", {1}, 0, 0},
+      {"mero", "2,1", {2, 1}, 2, 1},
+      {"mero", "3,1,2", {3, 1, 2}, 6, 3},
+      {"mero", "3,2,1", {3, 2, 1}, 6, 2},
+      {"mero", "4x4", {4, 4, 4, 4}, 8, 4},
+      {"mero", "0..9", Ascending(10), 40, 21},
+      {"mero", "9..0", Descending(10), 40, 15},
+  };
+  // The two heapsorts count alike.
+  for (const char* code : {"hea", "heao"}) {
+    const std::vector<Case> heap = {
+        {code, "1", {1}, 7, 0},
+        {code, "2,1", {2, 1}, 14, 1},
+        {code, "1,2", {1, 2}, 15, 1},
+        {code, "3,1,2", {3, 1, 2}, 19, 3},
+        {code, "1,2,3", {1, 2, 3}, 21, 3},
+        {code, "3,2,1", {3, 2, 1}, 20, 3},
+        {code, "4x4", {4, 4, 4, 4}, 26, 6},
+        {code, "0..9", Ascending(10), 83, 41},
+        {code, "9..0", Descending(10), 74, 35},
+    };
+    cases.insert(cases.end(), heap.begin(), heap.end());
+  }
+  for (const Case& c : cases) {
+    const Method* method = FindMethod(c.code);
+    ASSERT_NE(method, nullptr) << c.code;
     Array array = MakeArray(c.input);
     std::int64_t assignments = 0;
     std::int64_t comparisons = 0;
-    routine(&array, &assignments, &comparisons);
+    method->sort(&array, &assignments, &comparisons);
     std::vector<std::int32_t> expected = c.input;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Items(array), expected) << c.name;
-    EXPECT_EQ(assignments, c.assignments) << c.name;
-    EXPECT_EQ(comparisons, c.comparisons) << c.name;
+    EXPECT_EQ(Items(array), expected) << c.code << " " << c.name;
+    EXPECT_EQ(assignments, c.assignments) << c.code << " " << c.name;
+    EXPECT_EQ(comparisons, c.comparisons) << c.code << " " << c.name;
     FreeArray(&array);
   }
 }
 
-TEST(SortCountsTest, QuickSort) {
-  ExpectCounts(QuickSort, {
-                              {"5", {5}, 4, 8},
-                              {"2,1", {2, 1}, 4, 8},
-                              {"1,2", {1, 2}, 4, 9},
-                              {"3,1,2", {3, 1, 2}, 8, 17},
-                              {"1,2,3", {1, 2, 3}, 4, 10},
-                              {"3,2,1", {3, 2, 1}, 7, 8},
-                              {"4x4", {4, 4, 4, 4}, 15, 24},
-                              {"0..9", Ascending(10), 24, 67},
-                              {"9..0", Descending(10), 40, 68},
-                              {"sor 22", SortedArrangement(22), 56, 173},
-                          });
-}
-
-TEST(SortCountsTest, QuickSortO) {
-  ExpectCounts(QuickSortO, {
-                               {"1", {1}, 0, 0},
-                               {"2,1", {2, 1}, 3, 1},
-                               {"3,1,2", {3, 1, 2}, 6, 3},
-                               {"0..9", Ascending(10), 27, 45},
-                               {"9..0", Descending(10), 27, 45},
-                               {"0..24", Ascending(25), 70, 164},
-                               {"24..0", Descending(25), 106, 140},
-                               {"sor 22", SortedArrangement(22), 61, 129},
-                           });
-}
-
-const std::vector<CountCase>& HeapCases() {
-  static const std::vector<CountCase> cases = {
-      {"1", {1}, 7, 0},
-      {"2,1", {2, 1}, 14, 1},
-      {"1,2", {1, 2}, 15, 1},
-      {"3,1,2", {3, 1, 2}, 19, 3},
-      {"1,2,3", {1, 2, 3}, 21, 3},
-      {"3,2,1", {3, 2, 1}, 20, 3},
-      {"4x4", {4, 4, 4, 4}, 26, 6},
-      {"0..9", Ascending(10), 83, 41},
-      {"9..0", Descending(10), 74, 35},
-  };
-  return cases;
-}
-
-TEST(SortCountsTest, HeapSort) {
-  ExpectCounts(HeapSort, HeapCases());
-}
-
-TEST(SortCountsTest, HeapSortO) {
-  ExpectCounts(HeapSortO, HeapCases());
-}
-
-// The heapsorts derive a sift-down's counts from where it stopped; this one counts level by
-// level as the rule reads.
-void CountedByLevel(std::vector<std::int32_t>* values, std::int64_t* assignments,
-                    std::int64_t* comparisons) {
-  std::vector<std::int32_t>& items = *values;
-  const auto siftDown = [&](std::int64_t p, std::int64_t last) {
-    const std::int32_t x = items[static_cast<std::size_t>(p)];
-    *assignments += 2;
-    for (std::int64_t c = 2 * p + 1; c <= last; c = 2 * p + 1) {
-      if (c < last) {
-        ++*comparisons;
-        c += items[static_cast<std::size_t>(c)] < items[static_cast<std::size_t>(c + 1)];
-      }
-      ++*comparisons;
-      if (x >= items[static_cast<std::size_t>(c)])
-        break;
-      items[static_cast<std::size_t>(p)] = items[static_cast<std::size_t>(c)];
-      ++*assignments;
-      p = c;
-    }
-    items[static_cast<std::size_t>(p)] = x;
-  };
-  const std::int64_t count = static_cast<std::int64_t>(items.size());
-  for (std::int64_t left = count / 2; left >= 0; --left)
-    siftDown(left, count - 1);
-  for (std::int64_t m = count - 1; m >= 0; --m) {
-    std::swap(items[0], items[static_cast<std::size_t>(m)]);
-    *assignments += 3;
-    siftDown(0, m - 1);
-  }
-}
-
-TEST(SortCountsTest, HeapSortsCountLikeALevelByLevelCount) {
-  std::mt19937 random(2024);
-  for (int n = 1; n <= 300; n += (n < 40 ? 1 : 37)) {
-    for (const int distinct : {2, 5, 1000000}) {
-      std::vector<std::int32_t> input(static_cast<std::size_t>(n));
-      for (std::int32_t& v : input)
-        v = static_cast<std::int32_t>(random() % distinct);
+// Runs every method on every input and checks the array and both counts against the plain
+// reference count. Reports the first difference per method only, so that one fault does not
+// bury the output under thousands of lines.
+void ExpectLikeReference(
+    const std::vector<std::pair<std::string, std::vector<std::int32_t>>>& inputs) {
+  for (const Method& method : kMethods) {
+    for (const auto& [name, input] : inputs) {
+      std::vector<std::int32_t> reference = input;
+      ReferenceCounts counts = {-1, -1};
+      ASSERT_TRUE(ReferenceSort(method.code, reference.data(),
+                                static_cast<std::int32_t>(reference.size()), &counts));
       std::vector<std::int32_t> expected = input;
-      std::int64_t counts[2] = {};
-      CountedByLevel(&expected, &counts[0], &counts[1]);
-      for (Routine routine : {HeapSort, HeapSortO}) {
-        Array array = MakeArray(input);
-        std::int64_t assignments = 0;
-        std::int64_t comparisons = 0;
-        routine(&array, &assignments, &comparisons);
-        EXPECT_EQ(Items(array), expected) << "n=" << n;
-        EXPECT_EQ(assignments, counts[0]) << (routine == HeapSort ? "hea" : "heao") << " n=" << n;
-        EXPECT_EQ(comparisons, counts[1]) << (routine == HeapSort ? "hea" : "heao") << " n=" << n;
-        FreeArray(&array);
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(reference, expected) << "reference " << method.code << " " << name;
+      Array array = MakeArray(input);
+      std::int64_t assignments = 0;
+      std::int64_t comparisons = 0;
+      method.sort(&array, &assignments, &comparisons);
+      const bool sorted = Items(array) == expected;
+      FreeArray(&array);
+      if (!sorted || assignments != counts.assignments || comparisons != counts.comparisons) {
+        ADD_FAILURE() << method.code << " " << name << ": (" << assignments << ", " << comparisons
+                      << "), reference (" << counts.assignments << ", " << counts.comparisons << ")"
+                      << (sorted ? "" : ", array not sorted");
+        break;
       }
     }
   }
 }
 
-TEST(SortCountsTest, MergeSort) {
-  ExpectCounts(MergeSort, {
-                              {"1", {1}, 0, 0},
-                              {"2,1", {2, 1}, 4, 1},
-                              {"3,1,2", {3, 1, 2}, 10, 3},
-                              {"3,2,1", {3, 2, 1}, 10, 2},
-                              {"4x4", {4, 4, 4, 4}, 16, 4},
-                              {"0..9", Ascending(10), 68, 19},
-                              {"9..0", Descending(10), 68, 15},
-                          });
+// The program's arrangements at every size to 300 and where the routines change behaviour:
+// the selection-sort cutoff (20, 21), powers of two and one past them (pass counts, halving),
+// and larger sizes.
+TEST(ReferenceCountsTest, EveryArrangementAtEverySizeTo300AndAtBoundaries) {
+  std::vector<int> sizes;
+  for (int n = 0; n <= 300; ++n)
+    sizes.push_back(n);
+  for (int n : {511, 512, 513, 1000, 1023, 1024, 1025, 2048, 2049, 4096, 4097, 8192, 8193, 16384,
+                16385, 32768, 32769, 65536, 65537})
+    sizes.push_back(n);
+  std::vector<std::pair<std::string, std::vector<std::int32_t>>> inputs;
+  for (const Arrangement& arrangement : kArrangements) {
+    // The generators need at least one element; every empty array is alike.
+    for (const int n : sizes)
+      inputs.emplace_back(
+          std::string(arrangement.code) + " " + std::to_string(n),
+          n == 0 ? std::vector<std::int32_t>() : Generated(arrangement.generate, n));
+  }
+  ExpectLikeReference(inputs);
 }
 
-TEST(SortCountsTest, MergeSortO) {
-  ExpectCounts(MergeSortO, {
-                               {"1", {1}, 0, 0},
-                               {"2,1", {2, 1}, 2, 1},
-                               {"3,1,2", {3, 1, 2}, 6, 3},
-                               {"3,2,1", {3, 2, 1}, 6, 2},
-                               {"4x4", {4, 4, 4, 4}, 8, 4},
-                               {"0..9", Ascending(10), 40, 21},
-                               {"9..0", Descending(10), 40, 15},
-                           });
+// Arrays with equal values, where the strict and non-strict comparisons of the rules differ:
+// pivot ties, sift-down ties and merge ties.
+TEST(ReferenceCountsTest, ArraysWithTies) {
+  std::mt19937 random(2024);
+  const auto draw = [&](int n, std::uint32_t distinct) {
+    std::vector<std::int32_t> values(static_cast<std::size_t>(n));
+    for (std::int32_t& v : values)
+      v = static_cast<std::int32_t>(random() % distinct);
+    return values;
+  };
+  const auto pattern = [](int n, auto value) {
+    std::vector<std::int32_t> values(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+      values[static_cast<std::size_t>(k)] = value(k, n);
+    return values;
+  };
+  std::vector<int> sizes;
+  for (int n = 1; n <= 70; ++n)
+    sizes.push_back(n);
+  for (int n : {99, 100, 255, 256, 257, 1000, 4097})
+    sizes.push_back(n);
+  std::vector<std::pair<std::string, std::vector<std::int32_t>>> inputs;
+  for (const int n : sizes) {
+    const auto add = [&](const std::string& what, std::vector<std::int32_t> values) {
+      inputs.emplace_back(what + " " + std::to_string(n), std::move(values));
+    };
+    add("all equal", std::vector<std::int32_t>(static_cast<std::size_t>(n), 7));
+    add("two values alternating", pattern(n, [](int k, int) { return k % 2; }));
+    add("two values at random", draw(n, 2));
+    add("five values at random", draw(n, 5));
+    add("distinct at random", draw(n, 1000000));
+    add("ascending runs of 3", pattern(n, [](int k, int) { return k / 3; }));
+    add("descending runs of 4", pattern(n, [](int k, int m) { return (m - k) / 4; }));
+    // Equal values in both runs of every merge: sawtooth and two equal ascending halves.
+    add("sawtooth of 3", pattern(n, [](int k, int) { return k % 3; }));
+    add("two equal halves", pattern(n, [](int k, int m) { return k % ((m + 1) / 2); }));
+    // The first, middle and last element, the pivot's candidates, tied in pairs and all three.
+    const std::size_t first = 0;
+    const std::size_t mid = static_cast<std::size_t>((n - 1) / 2);
+    const std::size_t last = static_cast<std::size_t>(n - 1);
+    const struct {
+      const char* name;
+      std::size_t a;
+      std::size_t b;
+    } ties[] = {{"first = middle", first, mid},
+                {"first = last", first, last},
+                {"middle = last", mid, last}};
+    for (const auto& tie : ties) {
+      for (const bool low : {true, false}) {
+        std::vector<std::int32_t> values = draw(n, 1000000);
+        values[tie.a] = values[tie.b] = low ? -1 : 1000000;
+        add(std::string(tie.name) + (low ? " lowest" : " highest"), values);
+      }
+      std::vector<std::int32_t> values = draw(n, 1000000);
+      values[tie.a] = values[tie.b] = 500000;
+      add(std::string(tie.name) + " median", values);
+    }
+    std::vector<std::int32_t> three = draw(n, 1000000);
+    three[first] = three[mid] = three[last] = 500000;
+    add("first = middle = last", three);
+    add("random with repeats", Generated(GenerateRandom, n));
+    add("almost sorted with repeats", Generated(GenerateAlmostSorted, n));
+  }
+  ExpectLikeReference(inputs);
 }
 
 TEST(SortCountsTest, CountsAddToWhatTheCountersHeld) {
