@@ -8,13 +8,15 @@
 
 #include "PilhaAD.h"
 
-// Every routine is written once, as a template on kCount: the named routines are the counted
+// Every routine is written once, as a template on its form: the named routines are the counted
 // instances, the Uncounted forms the same bodies with the counting compiled out, so that timing
-// one against the other measures the counting and nothing else. The steps that are functions
-// of their own (partition, selection sort, sift-down, merge) are neither inlined nor cloned
-// for constant arguments, so that the compiler cannot specialise them in one form only. Counts are
-// kept in locals and added to the caller's counters once per step, or derived once per call where
-// they depend on the size only, so that the counting does not slow down the loops it measures.
+// one against the other measures the counting and nothing else, and the Traced forms the same
+// bodies again recording every counted step, so that a reader can follow the counts one by one. The
+// steps that are functions of their own (partition, selection sort, sift-down, merge) are neither
+// inlined nor cloned for constant arguments, so that the compiler cannot specialise them in one
+// form only. Counts are kept in locals and added to the caller's counters once per step, or derived
+// once per call where they depend on the size only, so that the counting does not slow down the
+// loops it measures.
 
 // gcc's noipa forbids inlining, cloning and the other interprocedural changes; clang knows
 // only noinline, and clones no function for constant arguments.
@@ -25,6 +27,34 @@
 #endif
 
 namespace {
+
+// The forms. Counted and Uncounted are empty, so passing one costs no register and leaves the
+// code as if there were no parameter; Traced carries the trace it records into and counts
+// nothing: its counts are its events.
+struct Counted {
+  static constexpr bool kCount = true;
+  static constexpr bool kTrace = false;
+};
+
+struct Uncounted {
+  static constexpr bool kCount = false;
+  static constexpr bool kTrace = false;
+};
+
+struct Traced {
+  static constexpr bool kCount = false;
+  static constexpr bool kTrace = true;
+  Trace* trace;
+};
+
+// The three stores of exchanging items[p] and items[q] through a temporary, as a trace has them.
+inline void TraceExchange(Trace* trace, const std::int32_t* items, std::int64_t p, std::int64_t q) {
+  RecordAssignment(trace, TraceRule::kExchange, Held(TracePlace::kTemp, items[p]),
+                   InArray(p, items[p]));
+  RecordAssignment(trace, TraceRule::kExchange, InArray(p, items[q]), InArray(q, items[q]));
+  RecordAssignment(trace, TraceRule::kExchange, InArray(q, items[p]),
+                   Held(TracePlace::kTemp, items[p]));
+}
 
 // Natural logarithm of 2, to turn the natural logarithm of the size into its base-2 logarithm
 // for the stack's capacity. The quotient is truncated, so it is computed exactly this way.
@@ -77,8 +107,8 @@ struct CountedCut {
   std::int64_t code;
 };
 
-template <bool kCount>
-using CutOf = std::conditional_t<kCount, CountedCut, Cut>;
+template <typename Form>
+using CutOf = std::conditional_t<Form::kCount, CountedCut, Cut>;
 
 inline Cut CutIn(Cut cut) {
   return cut;
@@ -86,6 +116,27 @@ inline Cut CutIn(Cut cut) {
 
 inline Cut CutIn(CountedCut cut) {
   return cut.cut;
+}
+
+// The partition's range and pivot, and its pivot choice as the rule charges it: the 4
+// comparisons of asking whether the left element lies strictly between the other two, and when
+// it does not, the 4 of asking the same of the right element; then the pivot is held.
+void TracePivotChoice(Trace* trace, int left, int mid, int right, const std::int32_t* items,
+                      bool leftIsMedian, int chosen) {
+  RecordStructure(trace, TraceKind::kPartition, left, right, items[chosen]);
+  const TraceOperand l = InArray(left, items[left]);
+  const TraceOperand m = InArray(mid, items[mid]);
+  const TraceOperand r = InArray(right, items[right]);
+  const TraceOperand tests[2][4][2] = {{{r, l}, {l, m}, {m, l}, {l, r}},
+                                       {{l, r}, {r, m}, {m, r}, {r, l}}};
+  const int asked = leftIsMedian ? 1 : 2;
+  for (int t = 0; t < asked; ++t) {
+    for (const auto& pair : tests[t]) {
+      RecordComparison(trace, TraceRule::kPivotChoice, pair[0], TraceOperator::kLess, pair[1]);
+    }
+  }
+  RecordAssignment(trace, TraceRule::kPivot, Held(TracePlace::kPivot, items[chosen]),
+                   InArray(chosen, items[chosen]));
 }
 
 // The counts of a partition of left..right. A scan counts the elements it passes, not the
@@ -100,8 +151,8 @@ inline void AddPartition(Tally* tally, int left, int right, CountedCut cut) {
                         (static_cast<std::int64_t>(cut.cut.i) - cut.cut.j) - 2 * exchanges;
 }
 
-template <bool kCount>
-SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items) {
+template <typename Form>
+SORT_STEP CutOf<Form> PartitionT(int left, int right, std::int32_t* items, Form form) {
   // Written this way so that the sum cannot overflow; equal to (left + right) / 2 here.
   const int mid = left + (right - left) / 2;
   const std::int32_t l = items[left];
@@ -109,17 +160,30 @@ SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items) {
   const std::int32_t m = items[mid];
   std::int32_t pivot;
   std::int64_t code = 0;
+  // Where the pivot came from, for the trace.
+  int chosen = mid;
+  bool leftIsMedian = false;
   if ((r < l && l < m) || (m < l && l < r)) {
     pivot = l;
+    chosen = left;
+    leftIsMedian = true;
   } else {
-    if constexpr (kCount) {
+    if constexpr (Form::kCount) {
       code = 1;
     }
     if ((l < r && r < m) || (m < r && r < l)) {
       pivot = r;
+      chosen = right;
     } else {
       pivot = m;
     }
+  }
+  if constexpr (Form::kTrace) {
+    TracePivotChoice(form.trace, left, mid, right, items, leftIsMedian, chosen);
+  } else {
+    (void)form;
+    (void)chosen;
+    (void)leftIsMedian;
   }
   // 64-bit cursors: a passes right by one, which is 2147483647 for the largest arrays.
   std::int64_t a = left;
@@ -128,19 +192,30 @@ SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items) {
     // The scans step pointers, so that both forms get the same four-instruction loop.
     const std::int32_t* scanA = items + a;
     while (*scanA < pivot) {
+      if constexpr (Form::kTrace) {
+        RecordComparison(form.trace, TraceRule::kLeftScan, InArray(scanA - items, *scanA),
+                         TraceOperator::kLess, Held(TracePlace::kPivot, pivot));
+      }
       ++scanA;
     }
     const std::int32_t* scanB = items + b;
     while (*scanB > pivot) {
+      if constexpr (Form::kTrace) {
+        RecordComparison(form.trace, TraceRule::kRightScan, InArray(scanB - items, *scanB),
+                         TraceOperator::kGreater, Held(TracePlace::kPivot, pivot));
+      }
       --scanB;
     }
     a = scanA - items;
     b = scanB - items;
     if (a <= b) {
+      if constexpr (Form::kTrace) {
+        TraceExchange(form.trace, items, a, b);
+      }
       const std::int32_t held = items[a];
       items[a] = items[b];
       items[b] = held;
-      if constexpr (kCount) {
+      if constexpr (Form::kCount) {
         code += 2;
       }
       ++a;
@@ -148,7 +223,7 @@ SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items) {
     }
   } while (a <= b);
   const Cut cut = {static_cast<int>(a), static_cast<int>(b)};
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     return {cut, code};
   } else {
     return cut;
@@ -156,22 +231,23 @@ SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items) {
 }
 
 // The recursive quicksort of left..right; the counted form returns its counts.
-template <bool kCount>
-std::conditional_t<kCount, Tally, void> SortT(int left, int right, std::int32_t* items) {
+template <typename Form>
+std::conditional_t<Form::kCount, Tally, void> SortT(int left, int right, std::int32_t* items,
+                                                    Form form) {
   Tally tally = {0, 0};
   // The right part is taken by the loop instead of a second call: the same steps in the same
   // order, with a call depth that grows with the left parts only.
   for (;;) {
-    const CutOf<kCount> result = PartitionT<kCount>(left, right, items);
+    const CutOf<Form> result = PartitionT<Form>(left, right, items, form);
     const Cut cut = CutIn(result);
-    if constexpr (kCount) {
+    if constexpr (Form::kCount) {
       AddPartition(&tally, left, right, result);
     }
     if (left < cut.j) {
-      if constexpr (kCount) {
-        AddTally(&tally, SortT<kCount>(left, cut.j, items));
+      if constexpr (Form::kCount) {
+        AddTally(&tally, SortT<Form>(left, cut.j, items, form));
       } else {
-        SortT<kCount>(left, cut.j, items);
+        SortT<Form>(left, cut.j, items, form);
       }
     }
     if (cut.i >= right) {
@@ -179,18 +255,18 @@ std::conditional_t<kCount, Tally, void> SortT(int left, int right, std::int32_t*
     }
     left = cut.i;
   }
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     return tally;
   }
 }
 
-template <bool kCount>
-bool TryQuickSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <typename Form>
+bool TryQuickSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
   if (array->count >= 1) {
-    if constexpr (kCount) {
-      AddToCounters(SortT<kCount>(0, array->count - 1, array->items), assignments, comparisons);
+    if constexpr (Form::kCount) {
+      AddToCounters(SortT<Form>(0, array->count - 1, array->items, form), assignments, comparisons);
     } else {
-      SortT<kCount>(0, array->count - 1, array->items);
+      SortT<Form>(0, array->count - 1, array->items, form);
     }
   }
   return true;
@@ -212,17 +288,31 @@ bool GrowStack(Pilha* stack) {
   return true;
 }
 
-// Both forms run the same selection sort; the counted one adds its counts from the size.
-SORT_STEP void SelectionSort(std::int32_t* items, std::int64_t lo, std::int64_t hi) {
+// The counted and uncounted forms run the same selection sort, this one's Uncounted form; the
+// counted one adds its counts from the size.
+template <typename Form>
+SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi, Form form) {
   if (lo >= hi) {
     return;
+  }
+  if constexpr (Form::kTrace) {
+    RecordStructure(form.trace, TraceKind::kSelection, lo, hi);
+  } else {
+    (void)form;
   }
   for (std::int64_t s = lo; s < hi; ++s) {
     std::int64_t m = s;
     for (std::int64_t k = s + 1; k <= hi; ++k) {
+      if constexpr (Form::kTrace) {
+        RecordComparison(form.trace, TraceRule::kSelectMin, InArray(k, items[k]),
+                         TraceOperator::kLess, InArray(m, items[m]));
+      }
       if (items[k] < items[m]) {
         m = k;
       }
+    }
+    if constexpr (Form::kTrace) {
+      TraceExchange(form.trace, items, m, s);
     }
     const std::int32_t held = items[m];
     items[m] = items[s];
@@ -241,8 +331,8 @@ inline void AddSelectionSort(Tally* tally, std::int64_t lo, std::int64_t hi) {
 
 // The iterative quicksort's steps over a stack that holds its capacity; adds its counts to
 // tally, also when it stops because the stack cannot grow.
-template <bool kCount>
-bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts) {
+template <typename Form>
+bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts, Form form) {
   std::int32_t* items = array->items;
   Tally tally = {0, 0};
   bool sorted = true;
@@ -250,9 +340,9 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts) {
   int hi = array->count - 1;
   for (;;) {
     if (static_cast<std::int64_t>(hi) - lo + 1 > kSelectionSortCutoff) {
-      const CutOf<kCount> result = PartitionT<kCount>(lo, hi, items);
+      const CutOf<Form> result = PartitionT<Form>(lo, hi, items, form);
       const Cut cut = CutIn(result);
-      if constexpr (kCount) {
+      if constexpr (Form::kCount) {
         AddPartition(&tally, lo, hi, result);
       }
       if (lo < cut.j) {
@@ -265,6 +355,9 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts) {
             }
             PEmpilha(stack, &pending);
           }
+          if constexpr (Form::kTrace) {
+            RecordStructure(form.trace, TraceKind::kPush, pending.left, pending.right);
+          }
         }
         hi = cut.j;
         continue;
@@ -274,8 +367,12 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts) {
         continue;
       }
     } else {
-      SelectionSort(items, lo, hi);
-      if constexpr (kCount) {
+      if constexpr (Form::kTrace) {
+        SelectionSortT<Traced>(items, lo, hi, form);
+      } else {
+        SelectionSortT<Uncounted>(items, lo, hi, Uncounted{});
+      }
+      if constexpr (Form::kCount) {
         AddSelectionSort(&tally, lo, hi);
       }
     }
@@ -284,6 +381,9 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts) {
     }
     Range next;
     PDesempilha(stack, &next);
+    if constexpr (Form::kTrace) {
+      RecordStructure(form.trace, TraceKind::kPop, next.left, next.right);
+    }
     lo = next.left;
     hi = next.right;
   }
@@ -291,9 +391,9 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts) {
   return sorted;
 }
 
-template <bool kCount>
+template <typename Form>
 bool TryQuickSortOWithCapacityT(Array* array, int capacity, std::int64_t* assignments,
-                                std::int64_t* comparisons) {
+                                std::int64_t* comparisons, Form form) {
   if (array->count < 1) {
     return true;
   }
@@ -302,21 +402,21 @@ bool TryQuickSortOWithCapacityT(Array* array, int capacity, std::int64_t* assign
     return false;
   }
   Tally tally = {0, 0};
-  const bool sorted = QuickSortOStepsT<kCount>(array, &stack, &tally);
+  const bool sorted = QuickSortOStepsT<Form>(array, &stack, &tally, form);
   PLibera(&stack);
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     AddToCounters(tally, assignments, comparisons);
   }
   return sorted;
 }
 
-template <bool kCount>
-bool TryQuickSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <typename Form>
+bool TryQuickSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
   if (array->count < 1) {
     return true;
   }
-  return TryQuickSortOWithCapacityT<kCount>(array, QuickSortOCapacity(array->count), assignments,
-                                            comparisons);
+  return TryQuickSortOWithCapacityT<Form>(array, QuickSortOCapacity(array->count), assignments,
+                                          comparisons, form);
 }
 
 // Sift-downs are counted without counting level by level, so that their loops run the same
@@ -362,15 +462,52 @@ struct SiftEnd {
   std::int64_t rest;
 };
 
+// A sift-down's start and its held value; one pass's comparisons (the choice between two
+// children only when there are two); a child moving up; the held value stored.
+void TraceSiftStart(Trace* trace, const std::int32_t* items, std::int64_t left, std::int64_t last) {
+  RecordStructure(trace, TraceKind::kSiftDown, left, last);
+  RecordAssignment(trace, TraceRule::kSiftHold, Held(TracePlace::kSift, items[left]),
+                   InArray(left, items[left]));
+}
+
+void TraceSiftPass(Trace* trace, const std::int32_t* items, std::int32_t x, std::int64_t c,
+                   bool twoChildren) {
+  if (twoChildren) {
+    RecordComparison(trace, TraceRule::kSiftChild, InArray(c, items[c]), TraceOperator::kLess,
+                     InArray(c + 1, items[c + 1]));
+    if (items[c] < items[c + 1]) {
+      ++c;
+    }
+  }
+  RecordComparison(trace, TraceRule::kSiftTest, Held(TracePlace::kSift, x),
+                   TraceOperator::kGreaterOrEqual, InArray(c, items[c]));
+}
+
+void TraceSiftMove(Trace* trace, const std::int32_t* items, std::int64_t p, std::int64_t c) {
+  RecordAssignment(trace, TraceRule::kSiftMove, InArray(p, items[c]), InArray(c, items[c]));
+}
+
+void TraceSiftStore(Trace* trace, std::int64_t p, std::int32_t x) {
+  RecordAssignment(trace, TraceRule::kSiftStore, InArray(p, x), Held(TracePlace::kSift, x));
+}
+
 // The sift-down of the recursive heapsort over positions left..last.
-template <bool kCount>
-SORT_STEP SiftEnd SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t last) {
+template <typename Form>
+SORT_STEP SiftEnd SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t last, Form form) {
   std::int64_t p = left;
   std::int64_t c = HeapLeftChild(p);
   const std::int32_t x = items[p];
+  if constexpr (Form::kTrace) {
+    TraceSiftStart(form.trace, items, left, last);
+  } else {
+    (void)form;
+  }
   std::int64_t rest = 0;
   bool stopped = false;
   while (c < last) {
+    if constexpr (Form::kTrace) {
+      TraceSiftPass(form.trace, items, x, c, true);
+    }
     if (items[c] < items[c + 1]) {
       ++c;
     }
@@ -378,77 +515,92 @@ SORT_STEP SiftEnd SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t
       stopped = true;
       break;
     }
+    if constexpr (Form::kTrace) {
+      TraceSiftMove(form.trace, items, p, c);
+    }
     items[p] = items[c];
     p = c;
     c = HeapLeftChild(p);
   }
   if (!stopped && c == last) {
-    if constexpr (kCount) {
+    if constexpr (Form::kTrace) {
+      TraceSiftPass(form.trace, items, x, c, false);
+    }
+    if constexpr (Form::kCount) {
       rest -= 1;  // no choice between two children
     }
     if (x >= items[c]) {
       stopped = true;
     } else {
+      if constexpr (Form::kTrace) {
+        TraceSiftMove(form.trace, items, p, c);
+      }
       items[p] = items[c];
       p = c;
     }
   }
+  if constexpr (Form::kTrace) {
+    TraceSiftStore(form.trace, p, x);
+  }
   items[p] = x;
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     rest += stopped ? 2 : 0;
   }
   return {p, rest};
 }
 
-template <bool kCount>
+template <typename Form>
 inline void SiftDownInto(std::int32_t* items, std::int64_t left, std::int64_t last,
-                         SiftTally* tally) {
-  const SiftEnd end = SiftDownT<kCount>(items, left, last);
-  if constexpr (kCount) {
+                         SiftTally* tally, Form form) {
+  const SiftEnd end = SiftDownT<Form>(items, left, last, form);
+  if constexpr (Form::kCount) {
     tally->ends += FloorLog2(end.p + 1);
     tally->rest += end.rest;
   }
 }
 
-template <bool kCount>
+template <typename Form>
 void RemakeHeapT(int left, int right, Array* array, std::int64_t* assignments,
-                 std::int64_t* comparisons) {
+                 std::int64_t* comparisons, Form form) {
   SiftTally tally = {};
-  SiftDownInto<kCount>(array->items, left, right, &tally);
-  if constexpr (kCount) {
+  SiftDownInto<Form>(array->items, left, right, &tally, form);
+  if constexpr (Form::kCount) {
     SettleSiftDowns(&tally, 1, FloorLog2(static_cast<std::int64_t>(left) + 1), assignments,
                     comparisons);
   }
 }
 
-template <bool kCount>
-void MakeHeapT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <typename Form>
+void MakeHeapT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
   const std::int64_t first = array->count / 2;
   SiftTally tally = {};
   for (std::int64_t left = first; left >= 0; --left) {
-    SiftDownInto<kCount>(array->items, left, array->count - 1, &tally);
+    SiftDownInto<Form>(array->items, left, array->count - 1, &tally, form);
   }
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     SettleSiftDowns(&tally, first + 1, SumFloorLog2(first + 1), assignments, comparisons);
   }
 }
 
-template <bool kCount>
-bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <typename Form>
+bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
   const std::int64_t count = array->count;
   if (count < 1) {
     return true;
   }
-  MakeHeapT<kCount>(array, assignments, comparisons);
+  MakeHeapT<Form>(array, assignments, comparisons, form);
   std::int32_t* items = array->items;
   SiftTally tally = {};
   for (std::int64_t m = count - 1; m >= 0; --m) {
+    if constexpr (Form::kTrace) {
+      TraceExchange(form.trace, items, 0, m);
+    }
     const std::int32_t held = items[0];
     items[0] = items[m];
     items[m] = held;
-    SiftDownInto<kCount>(items, 0, m - 1, &tally);
+    SiftDownInto<Form>(items, 0, m - 1, &tally, form);
   }
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     // The exchanges of the sorting phase, 3 assignments each, one per position; its sift-downs
     // all start at the root.
     *assignments += 3 * count;
@@ -457,8 +609,8 @@ bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* compari
   return true;
 }
 
-template <bool kCount>
-bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <typename Form>
+bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
   const std::int64_t count = array->count;
   if (count < 1) {
     return true;
@@ -472,8 +624,14 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     std::int64_t p = left;
     std::int64_t c = HeapLeftChild(p);
     const std::int32_t x = items[p];
+    if constexpr (Form::kTrace) {
+      TraceSiftStart(form.trace, items, left, last);
+    }
     bool stopped = false;
     while (c < last) {
+      if constexpr (Form::kTrace) {
+        TraceSiftPass(form.trace, items, x, c, true);
+      }
       if (items[c] < items[c + 1]) {
         ++c;
       }
@@ -481,34 +639,49 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
         stopped = true;
         break;
       }
+      if constexpr (Form::kTrace) {
+        TraceSiftMove(form.trace, items, p, c);
+      }
       items[p] = items[c];
       p = c;
       c = HeapLeftChild(p);
     }
     if (!stopped && c == last) {
-      if constexpr (kCount) {
+      if constexpr (Form::kTrace) {
+        TraceSiftPass(form.trace, items, x, c, false);
+      }
+      if constexpr (Form::kCount) {
         building.rest -= 1;
       }
       if (x >= items[c]) {
         stopped = true;
       } else {
+        if constexpr (Form::kTrace) {
+          TraceSiftMove(form.trace, items, p, c);
+        }
         items[p] = items[c];
         p = c;
       }
     }
+    if constexpr (Form::kTrace) {
+      TraceSiftStore(form.trace, p, x);
+    }
     items[p] = x;
-    if constexpr (kCount) {
+    if constexpr (Form::kCount) {
       building.rest += stopped ? 2 : 0;
       building.ends += FloorLog2(p + 1);
     }
   }
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     // Settled now, so that the sorting loop has the registers to itself.
     SettleSiftDowns(&building, first + 1, SumFloorLog2(first + 1), assignments, comparisons);
   }
   SiftTally sorting = {};
   // Sorting: move the maximum behind the heap, then sift the new root down.
   for (std::int64_t m = count - 1; m >= 0; --m) {
+    if constexpr (Form::kTrace) {
+      TraceExchange(form.trace, items, 0, m);
+    }
     const std::int32_t held = items[0];
     items[0] = items[m];
     items[m] = held;
@@ -516,8 +689,14 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     std::int64_t p = 0;
     std::int64_t c = 1;
     const std::int32_t x = items[0];
+    if constexpr (Form::kTrace) {
+      TraceSiftStart(form.trace, items, 0, last);
+    }
     bool stopped = false;
     while (c < last) {
+      if constexpr (Form::kTrace) {
+        TraceSiftPass(form.trace, items, x, c, true);
+      }
       if (items[c] < items[c + 1]) {
         ++c;
       }
@@ -525,28 +704,40 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
         stopped = true;
         break;
       }
+      if constexpr (Form::kTrace) {
+        TraceSiftMove(form.trace, items, p, c);
+      }
       items[p] = items[c];
       p = c;
       c = HeapLeftChild(p);
     }
     if (!stopped && c == last) {
-      if constexpr (kCount) {
+      if constexpr (Form::kTrace) {
+        TraceSiftPass(form.trace, items, x, c, false);
+      }
+      if constexpr (Form::kCount) {
         sorting.rest -= 1;
       }
       if (x >= items[c]) {
         stopped = true;
       } else {
+        if constexpr (Form::kTrace) {
+          TraceSiftMove(form.trace, items, p, c);
+        }
         items[p] = items[c];
         p = c;
       }
     }
+    if constexpr (Form::kTrace) {
+      TraceSiftStore(form.trace, p, x);
+    }
     items[p] = x;
-    if constexpr (kCount) {
+    if constexpr (Form::kCount) {
       sorting.rest += stopped ? 2 : 0;
       sorting.ends += FloorLog2(p + 1);
     }
   }
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     // 3 assignments for the exchange of every position in the sorting phase.
     *assignments += 3 * count;
     SettleSiftDowns(&sorting, count, 0, assignments, comparisons);
@@ -554,15 +745,20 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
   return true;
 }
 
-template <bool kCount>
+template <typename Form>
 SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
-                         std::int64_t* assignments, std::int64_t* comparisons) {
+                         std::int64_t* assignments, std::int64_t* comparisons, Form form) {
   FreeArray(scratch);
   Allocate(scratch, end - start + 1);
   if (scratch->items == nullptr) {
     return false;
   }
-  if constexpr (kCount) {
+  if constexpr (Form::kTrace) {
+    RecordStructure(form.trace, TraceKind::kMerge, start, mid, end);
+  } else {
+    (void)form;
+  }
+  if constexpr (Form::kCount) {
     Copy(array, scratch, start, end, assignments, comparisons);
   } else {
     // Copy counts into a local nobody reads, so the compiler drops the counting.
@@ -571,6 +767,12 @@ SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int r
   }
   std::int32_t* items = array->items;
   const std::int32_t* runs = scratch->items;
+  if constexpr (Form::kTrace) {
+    for (std::int64_t t = 0; t < scratch->count; ++t) {
+      RecordAssignment(form.trace, TraceRule::kCopy, {TracePlace::kScratch, t, runs[t]},
+                       InArray(start + t, items[start + t]));
+    }
+  }
   const std::int64_t leftEnd = static_cast<std::int64_t>(mid) - start + 1;
   const std::int64_t rightEnd =
       static_cast<std::int64_t>(mid) + (end - static_cast<std::int64_t>(rightStart)) - start + 2;
@@ -578,6 +780,13 @@ SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int r
   std::int64_t ri = leftEnd;
   std::int64_t k = start;
   while (li < leftEnd && ri < rightEnd) {
+    if constexpr (Form::kTrace) {
+      RecordComparison(form.trace, TraceRule::kMergeCompare, {TracePlace::kScratch, li, runs[li]},
+                       TraceOperator::kLess, {TracePlace::kScratch, ri, runs[ri]});
+      const std::int64_t taken = runs[li] < runs[ri] ? li : ri;
+      RecordAssignment(form.trace, TraceRule::kMergeTake, InArray(k, runs[taken]),
+                       {TracePlace::kScratch, taken, runs[taken]});
+    }
     // Ties take the right run's element first.
     if (runs[li] < runs[ri]) {
       items[k++] = runs[li++];
@@ -585,37 +794,45 @@ SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int r
       items[k++] = runs[ri++];
     }
   }
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     // One comparison for every element placed while both runs still held elements.
     *comparisons += k - start;
   }
   while (li < leftEnd) {
+    if constexpr (Form::kTrace) {
+      RecordAssignment(form.trace, TraceRule::kMergeRest, InArray(k, runs[li]),
+                       {TracePlace::kScratch, li, runs[li]});
+    }
     items[k++] = runs[li++];
   }
   while (ri < rightEnd) {
+    if constexpr (Form::kTrace) {
+      RecordAssignment(form.trace, TraceRule::kMergeRest, InArray(k, runs[ri]),
+                       {TracePlace::kScratch, ri, runs[ri]});
+    }
     items[k++] = runs[ri++];
   }
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     *assignments += k - start;
   }
   FreeArray(scratch);
   return true;
 }
 
-template <bool kCount>
+template <typename Form>
 bool TryMSDivideT(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
-                  std::int64_t* comparisons) {
+                  std::int64_t* comparisons, Form form) {
   if (lo == hi) {
     return true;
   }
   const int mid = lo + (hi - lo) / 2;
-  return TryMSDivideT<kCount>(array, scratch, lo, mid, assignments, comparisons) &&
-         TryMSDivideT<kCount>(array, scratch, mid + 1, hi, assignments, comparisons) &&
-         TryMergeT<kCount>(array, scratch, lo, mid, mid + 1, hi, assignments, comparisons);
+  return TryMSDivideT<Form>(array, scratch, lo, mid, assignments, comparisons, form) &&
+         TryMSDivideT<Form>(array, scratch, mid + 1, hi, assignments, comparisons, form) &&
+         TryMergeT<Form>(array, scratch, lo, mid, mid + 1, hi, assignments, comparisons, form);
 }
 
-template <bool kCount>
-bool TryMergeSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <typename Form>
+bool TryMergeSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
   if (array->count < 1) {
     return true;
   }
@@ -626,14 +843,14 @@ bool TryMergeSortT(Array* array, std::int64_t* assignments, std::int64_t* compar
   Allocate(scratch, array->count);
   const bool sorted =
       scratch->items != nullptr &&
-      TryMSDivideT<kCount>(array, scratch, 0, array->count - 1, assignments, comparisons);
+      TryMSDivideT<Form>(array, scratch, 0, array->count - 1, assignments, comparisons, form);
   FreeArray(scratch);
   std::free(scratch);
   return sorted;
 }
 
-template <bool kCount>
-bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
+template <typename Form>
+bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
   const std::int64_t n = array->count;
   if (n < 1) {
     return true;
@@ -648,6 +865,11 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
   std::int64_t counted = 0;
   std::int64_t passes = 0;
   for (std::int64_t w = 1; w < n; w *= 2) {
+    if constexpr (Form::kTrace) {
+      RecordStructure(form.trace, TraceKind::kPass, w);
+    } else {
+      (void)form;
+    }
     std::int64_t out = 0;
     std::int64_t left = 0;
     while (left + w < n) {
@@ -656,7 +878,17 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
       const std::int64_t re = rs + w - 1 < n ? rs + w - 1 : n - 1;
       std::int64_t li = left;
       std::int64_t ri = rs;
+      if constexpr (Form::kTrace) {
+        RecordStructure(form.trace, TraceKind::kMerge, left, le, re);
+      }
       while (li <= le && ri <= re) {
+        if constexpr (Form::kTrace) {
+          RecordComparison(form.trace, TraceRule::kMergeCompare, InArray(li, from[li]),
+                           TraceOperator::kGreater, InArray(ri, from[ri]));
+          const std::int64_t taken = from[li] > from[ri] ? ri : li;
+          RecordAssignment(form.trace, TraceRule::kMergeTake,
+                           {TracePlace::kBuffer, out, from[taken]}, InArray(taken, from[taken]));
+        }
         // Ties take the left run's element first.
         if (from[li] > from[ri]) {
           to[out++] = from[ri++];
@@ -664,21 +896,36 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
           to[out++] = from[li++];
         }
       }
-      if constexpr (kCount) {
+      if constexpr (Form::kCount) {
         // One comparison per element placed while both runs held elements; a pair's output
         // starts at left, since every pair before it placed as many elements as it read.
         counted += out - left;
       }
       while (li <= le) {
+        if constexpr (Form::kTrace) {
+          RecordAssignment(form.trace, TraceRule::kMergeRest, {TracePlace::kBuffer, out, from[li]},
+                           InArray(li, from[li]));
+        }
         to[out++] = from[li++];
       }
       while (ri <= re) {
+        if constexpr (Form::kTrace) {
+          RecordAssignment(form.trace, TraceRule::kMergeRest, {TracePlace::kBuffer, out, from[ri]},
+                           InArray(ri, from[ri]));
+        }
         to[out++] = from[ri++];
       }
       left = re + 1;
     }
     while (left < n) {
+      if constexpr (Form::kTrace) {
+        RecordAssignment(form.trace, TraceRule::kCarry, {TracePlace::kBuffer, out, from[left]},
+                         InArray(left, from[left]));
+      }
       to[out++] = from[left++];
+    }
+    if constexpr (Form::kTrace) {
+      RecordStructure(form.trace, TraceKind::kSwap, 0);
     }
     std::int32_t* swapped = from;
     from = to;
@@ -687,7 +934,7 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
   }
   array->items = from;
   std::free(to);
-  if constexpr (kCount) {
+  if constexpr (Form::kCount) {
     *assignments += passes * n;
     *comparisons += counted;
   }
@@ -698,7 +945,7 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
 
 void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* assignments,
                std::int64_t* comparisons) {
-  const CountedCut result = PartitionT<true>(left, right, array->items);
+  const CountedCut result = PartitionT<Counted>(left, right, array->items, Counted{});
   Tally tally = {0, 0};
   AddPartition(&tally, left, right, result);
   *i = result.cut.i;
@@ -707,15 +954,15 @@ void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* 
 }
 
 void Sort(int left, int right, Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  AddToCounters(SortT<true>(left, right, array->items), assignments, comparisons);
+  AddToCounters(SortT<Counted>(left, right, array->items, Counted{}), assignments, comparisons);
 }
 
 void QuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryQuickSortT<true>(array, assignments, comparisons);
+  TryQuickSortT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 bool TryQuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryQuickSortT<true>(array, assignments, comparisons);
+  return TryQuickSortT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 int QuickSortOCapacity(int count) {
@@ -724,96 +971,129 @@ int QuickSortOCapacity(int count) {
 
 void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignments,
                             std::int64_t* comparisons) {
-  EndIfRefused(TryQuickSortOWithCapacityT<true>(array, capacity, assignments, comparisons));
+  EndIfRefused(
+      TryQuickSortOWithCapacityT<Counted>(array, capacity, assignments, comparisons, Counted{}));
 }
 
 bool TryQuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryQuickSortOT<true>(array, assignments, comparisons);
+  return TryQuickSortOT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 void QuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryQuickSortOT<true>(array, assignments, comparisons));
+  EndIfRefused(TryQuickSortOT<Counted>(array, assignments, comparisons, Counted{}));
 }
 
 void RemakeHeap(int left, int right, Array* array, std::int64_t* assignments,
                 std::int64_t* comparisons) {
-  RemakeHeapT<true>(left, right, array, assignments, comparisons);
+  RemakeHeapT<Counted>(left, right, array, assignments, comparisons, Counted{});
 }
 
 void MakeHeap(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  MakeHeapT<true>(array, assignments, comparisons);
+  MakeHeapT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 void HeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryHeapSortT<true>(array, assignments, comparisons);
+  TryHeapSortT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 bool TryHeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryHeapSortT<true>(array, assignments, comparisons);
+  return TryHeapSortT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 void HeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryHeapSortOT<true>(array, assignments, comparisons);
+  TryHeapSortOT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 bool TryHeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryHeapSortOT<true>(array, assignments, comparisons);
+  return TryHeapSortOT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 void Merge(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
            std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(
-      TryMergeT<true>(array, scratch, start, mid, rightStart, end, assignments, comparisons));
+  EndIfRefused(TryMergeT<Counted>(array, scratch, start, mid, rightStart, end, assignments,
+                                  comparisons, Counted{}));
 }
 
 void MSDivide(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
               std::int64_t* comparisons) {
-  EndIfRefused(TryMSDivideT<true>(array, scratch, lo, hi, assignments, comparisons));
+  EndIfRefused(TryMSDivideT<Counted>(array, scratch, lo, hi, assignments, comparisons, Counted{}));
 }
 
 bool TryMergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryMergeSortT<true>(array, assignments, comparisons);
+  return TryMergeSortT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 void MergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSortT<true>(array, assignments, comparisons));
+  EndIfRefused(TryMergeSortT<Counted>(array, assignments, comparisons, Counted{}));
 }
 
 bool TryMergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryMergeSortOT<true>(array, assignments, comparisons);
+  return TryMergeSortOT<Counted>(array, assignments, comparisons, Counted{});
 }
 
 void MergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSortOT<true>(array, assignments, comparisons));
+  EndIfRefused(TryMergeSortOT<Counted>(array, assignments, comparisons, Counted{}));
 }
 
 void QuickSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryQuickSortT<false>(array, assignments, comparisons);
+  TryQuickSortT<Uncounted>(array, assignments, comparisons, Uncounted{});
 }
 
 void QuickSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryQuickSortOT<false>(array, assignments, comparisons));
+  EndIfRefused(TryQuickSortOT<Uncounted>(array, assignments, comparisons, Uncounted{}));
 }
 
 void QuickSortOWithCapacityUncounted(Array* array, int capacity, std::int64_t* assignments,
                                      std::int64_t* comparisons) {
-  EndIfRefused(TryQuickSortOWithCapacityT<false>(array, capacity, assignments, comparisons));
+  EndIfRefused(TryQuickSortOWithCapacityT<Uncounted>(array, capacity, assignments, comparisons,
+                                                     Uncounted{}));
 }
 
 void HeapSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryHeapSortT<false>(array, assignments, comparisons);
+  TryHeapSortT<Uncounted>(array, assignments, comparisons, Uncounted{});
 }
 
 void HeapSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryHeapSortOT<false>(array, assignments, comparisons);
+  TryHeapSortOT<Uncounted>(array, assignments, comparisons, Uncounted{});
 }
 
 void MergeSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSortT<false>(array, assignments, comparisons));
+  EndIfRefused(TryMergeSortT<Uncounted>(array, assignments, comparisons, Uncounted{}));
 }
 
 void MergeSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSortOT<false>(array, assignments, comparisons));
+  EndIfRefused(TryMergeSortOT<Uncounted>(array, assignments, comparisons, Uncounted{}));
+}
+
+// The traced forms count nothing themselves, so the counters they are handed stay untouched.
+bool QuickSortTraced(Array* array, Trace* trace) {
+  std::int64_t unused = 0;
+  return TryQuickSortT<Traced>(array, &unused, &unused, Traced{trace});
+}
+
+bool QuickSortOTraced(Array* array, Trace* trace) {
+  std::int64_t unused = 0;
+  return TryQuickSortOT<Traced>(array, &unused, &unused, Traced{trace});
+}
+
+bool HeapSortTraced(Array* array, Trace* trace) {
+  std::int64_t unused = 0;
+  return TryHeapSortT<Traced>(array, &unused, &unused, Traced{trace});
+}
+
+bool HeapSortOTraced(Array* array, Trace* trace) {
+  std::int64_t unused = 0;
+  return TryHeapSortOT<Traced>(array, &unused, &unused, Traced{trace});
+}
+
+bool MergeSortTraced(Array* array, Trace* trace) {
+  std::int64_t unused = 0;
+  return TryMergeSortT<Traced>(array, &unused, &unused, Traced{trace});
+}
+
+bool MergeSortOTraced(Array* array, Trace* trace) {
+  std::int64_t unused = 0;
+  return TryMergeSortOT<Traced>(array, &unused, &unused, Traced{trace});
 }
 
 const Method* FindMethod(const char* code) {

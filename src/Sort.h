@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Array.h"
+#include "Trace.h"
 
 // Counting, common to all six: an assignment is one store of an element value into the array, a
 // scratch array or run buffer, or into a held value (pivot, exchange temporary, sift-down
@@ -84,11 +85,23 @@ void HeapSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* c
 void MergeSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
 void MergeSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
 
+// The same routines compiled from the same bodies once more, recording into trace every
+// assignment and comparison the counted forms count, in order, and the structure around them
+// (Trace.h); they leave every array exactly as the counted forms do. False when a stack,
+// scratch array or run buffer cannot be obtained.
+bool QuickSortTraced(Array* array, Trace* trace);
+bool QuickSortOTraced(Array* array, Trace* trace);
+bool HeapSortTraced(Array* array, Trace* trace);
+bool HeapSortOTraced(Array* array, Trace* trace);
+bool MergeSortTraced(Array* array, Trace* trace);
+bool MergeSortOTraced(Array* array, Trace* trace);
+
 using SortRoutine = void (*)(Array*, std::int64_t*, std::int64_t*);
 using TrySortRoutine = bool (*)(Array*, std::int64_t*, std::int64_t*);
+using TracedRoutine = bool (*)(Array*, Trace*);
 
 // The methods a script can ask for: code, the routine in both forms, the title the console
-// echo shows, the label the log shows and the routine's uncounted form.
+// echo shows, the label the log shows, the routine's uncounted form and its traced form.
 struct Method {
   const char* code;
   SortRoutine sort;
@@ -96,6 +109,7 @@ struct Method {
   const char* title;
   const char* label;
   SortRoutine uncounted;
+  TracedRoutine traced;
 };
 
 // Forms of the routines that never need storage of their own, for the table below.
@@ -104,12 +118,17 @@ bool TryHeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparis
 bool TryHeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
 
 inline constexpr Method kMethods[] = {
-    {"qui", QuickSort, TryQuickSort, "Quicksort:", "Quicksort;", QuickSortUncounted},
-    {"quio", QuickSortO, TryQuickSortO, "QuicksortO:", "QuicksortO;", QuickSortOUncounted},
-    {"hea", HeapSort, TryHeapSort, "Heapsort:", "Heapsort;", HeapSortUncounted},
-    {"heao", HeapSortO, TryHeapSortO, "HeapsortO:", "HeapsortO;", HeapSortOUncounted},
-    {"mer", MergeSort, TryMergeSort, "Mergesort:", "Mergesort;", MergeSortUncounted},
-    {"mero", MergeSortO, TryMergeSortO, "MergesortO:", "MergesortO;", MergeSortOUncounted},
+    {"qui", QuickSort, TryQuickSort, "Quicksort:", "Quicksort;", QuickSortUncounted,
+     QuickSortTraced},
+    {"quio", QuickSortO, TryQuickSortO, "QuicksortO:", "QuicksortO;", QuickSortOUncounted,
+     QuickSortOTraced},
+    {"hea", HeapSort, TryHeapSort, "Heapsort:", "Heapsort;", HeapSortUncounted, HeapSortTraced},
+    {"heao", HeapSortO, TryHeapSortO, "HeapsortO:", "HeapsortO;", HeapSortOUncounted,
+     HeapSortOTraced},
+    {"mer", MergeSort, TryMergeSort, "Mergesort:", "Mergesort;", MergeSortUncounted,
+     MergeSortTraced},
+    {"mero", MergeSortO, TryMergeSortO, "MergesortO:", "MergesortO;", MergeSortOUncounted,
+     MergeSortOTraced},
 };
 
 // The entry whose code is exactly code, or nullptr.
