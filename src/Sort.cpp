@@ -8,10 +8,11 @@
 
 #include "PilhaAD.h"
 
-// Every routine is written once, as a template on its form: the named routines are the counted
+// Every routine is written once, as a template on kCount: the named routines are the counted
 // instances, the Uncounted forms the same bodies with the counting compiled out, so that timing
-// one against the other measures the counting and nothing else, and the Traced forms the same
-// bodies again recording every counted step, so that a reader can follow the counts one by one. The
+// one against the other measures the counting and nothing else, and the Traced forms the
+// uncounted bodies given a trace to record every counted step in, so that a reader can follow
+// the counts one by one. The
 // steps that are functions of their own (partition, selection sort, sift-down, merge) are neither
 // inlined nor cloned for constant arguments, so that the compiler cannot specialise them in one
 // form only. Counts are kept in locals and added to the caller's counters once per step, or derived
@@ -28,24 +29,11 @@
 
 namespace {
 
-// The forms. Counted and Uncounted are empty, so passing one costs no register and leaves the
-// code as if there were no parameter; Traced carries the trace it records into and counts
-// nothing: its counts are its events.
-struct Counted {
-  static constexpr bool kCount = true;
-  static constexpr bool kTrace = false;
-};
-
-struct Uncounted {
-  static constexpr bool kCount = false;
-  static constexpr bool kTrace = false;
-};
-
-struct Traced {
-  static constexpr bool kCount = false;
-  static constexpr bool kTrace = true;
-  Trace* trace;
-};
+// The traced forms are the uncounted bodies handed a trace: a body that is given one (a pack of
+// one Trace*) records into it, and for the other two forms the pack is empty, so their code and
+// signatures are exactly those of bodies that know nothing of tracing.
+template <typename... Tracing>
+constexpr bool kTraced = sizeof...(Tracing) > 0;
 
 // The three stores of exchanging items[p] and items[q] through a temporary, as a trace has them.
 inline void TraceExchange(Trace* trace, const std::int32_t* items, std::int64_t p, std::int64_t q) {
@@ -107,8 +95,8 @@ struct CountedCut {
   std::int64_t code;
 };
 
-template <typename Form>
-using CutOf = std::conditional_t<Form::kCount, CountedCut, Cut>;
+template <bool kCount, typename... Tracing>
+using CutOf = std::conditional_t<kCount, CountedCut, Cut>;
 
 inline Cut CutIn(Cut cut) {
   return cut;
@@ -151,8 +139,8 @@ inline void AddPartition(Tally* tally, int left, int right, CountedCut cut) {
                         (static_cast<std::int64_t>(cut.cut.i) - cut.cut.j) - 2 * exchanges;
 }
 
-template <typename Form>
-SORT_STEP CutOf<Form> PartitionT(int left, int right, std::int32_t* items, Form form) {
+template <bool kCount, typename... Tracing>
+SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items, Tracing*... trace) {
   // Written this way so that the sum cannot overflow; equal to (left + right) / 2 here.
   const int mid = left + (right - left) / 2;
   const std::int32_t l = items[left];
@@ -168,7 +156,7 @@ SORT_STEP CutOf<Form> PartitionT(int left, int right, std::int32_t* items, Form 
     chosen = left;
     leftIsMedian = true;
   } else {
-    if constexpr (Form::kCount) {
+    if constexpr (kCount) {
       code = 1;
     }
     if ((l < r && r < m) || (m < r && r < l)) {
@@ -178,10 +166,9 @@ SORT_STEP CutOf<Form> PartitionT(int left, int right, std::int32_t* items, Form 
       pivot = m;
     }
   }
-  if constexpr (Form::kTrace) {
-    TracePivotChoice(form.trace, left, mid, right, items, leftIsMedian, chosen);
+  if constexpr (kTraced<Tracing...>) {
+    TracePivotChoice(trace..., left, mid, right, items, leftIsMedian, chosen);
   } else {
-    (void)form;
     (void)chosen;
     (void)leftIsMedian;
   }
@@ -192,16 +179,16 @@ SORT_STEP CutOf<Form> PartitionT(int left, int right, std::int32_t* items, Form 
     // The scans step pointers, so that both forms get the same four-instruction loop.
     const std::int32_t* scanA = items + a;
     while (*scanA < pivot) {
-      if constexpr (Form::kTrace) {
-        RecordComparison(form.trace, TraceRule::kLeftScan, InArray(scanA - items, *scanA),
+      if constexpr (kTraced<Tracing...>) {
+        RecordComparison(trace..., TraceRule::kLeftScan, InArray(scanA - items, *scanA),
                          TraceOperator::kLess, Held(TracePlace::kPivot, pivot));
       }
       ++scanA;
     }
     const std::int32_t* scanB = items + b;
     while (*scanB > pivot) {
-      if constexpr (Form::kTrace) {
-        RecordComparison(form.trace, TraceRule::kRightScan, InArray(scanB - items, *scanB),
+      if constexpr (kTraced<Tracing...>) {
+        RecordComparison(trace..., TraceRule::kRightScan, InArray(scanB - items, *scanB),
                          TraceOperator::kGreater, Held(TracePlace::kPivot, pivot));
       }
       --scanB;
@@ -209,13 +196,13 @@ SORT_STEP CutOf<Form> PartitionT(int left, int right, std::int32_t* items, Form 
     a = scanA - items;
     b = scanB - items;
     if (a <= b) {
-      if constexpr (Form::kTrace) {
-        TraceExchange(form.trace, items, a, b);
+      if constexpr (kTraced<Tracing...>) {
+        TraceExchange(trace..., items, a, b);
       }
       const std::int32_t held = items[a];
       items[a] = items[b];
       items[b] = held;
-      if constexpr (Form::kCount) {
+      if constexpr (kCount) {
         code += 2;
       }
       ++a;
@@ -223,7 +210,7 @@ SORT_STEP CutOf<Form> PartitionT(int left, int right, std::int32_t* items, Form 
     }
   } while (a <= b);
   const Cut cut = {static_cast<int>(a), static_cast<int>(b)};
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     return {cut, code};
   } else {
     return cut;
@@ -231,23 +218,23 @@ SORT_STEP CutOf<Form> PartitionT(int left, int right, std::int32_t* items, Form 
 }
 
 // The recursive quicksort of left..right; the counted form returns its counts.
-template <typename Form>
-std::conditional_t<Form::kCount, Tally, void> SortT(int left, int right, std::int32_t* items,
-                                                    Form form) {
+template <bool kCount, typename... Tracing>
+std::conditional_t<kCount, Tally, void> SortT(int left, int right, std::int32_t* items,
+                                              Tracing*... trace) {
   Tally tally = {0, 0};
   // The right part is taken by the loop instead of a second call: the same steps in the same
   // order, with a call depth that grows with the left parts only.
   for (;;) {
-    const CutOf<Form> result = PartitionT<Form>(left, right, items, form);
+    const CutOf<kCount> result = PartitionT<kCount>(left, right, items, trace...);
     const Cut cut = CutIn(result);
-    if constexpr (Form::kCount) {
+    if constexpr (kCount) {
       AddPartition(&tally, left, right, result);
     }
     if (left < cut.j) {
-      if constexpr (Form::kCount) {
-        AddTally(&tally, SortT<Form>(left, cut.j, items, form));
+      if constexpr (kCount) {
+        AddTally(&tally, SortT<kCount>(left, cut.j, items, trace...));
       } else {
-        SortT<Form>(left, cut.j, items, form);
+        SortT<kCount>(left, cut.j, items, trace...);
       }
     }
     if (cut.i >= right) {
@@ -255,18 +242,20 @@ std::conditional_t<Form::kCount, Tally, void> SortT(int left, int right, std::in
     }
     left = cut.i;
   }
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     return tally;
   }
 }
 
-template <typename Form>
-bool TryQuickSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
+template <bool kCount, typename... Tracing>
+bool TryQuickSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons,
+                   Tracing*... trace) {
   if (array->count >= 1) {
-    if constexpr (Form::kCount) {
-      AddToCounters(SortT<Form>(0, array->count - 1, array->items, form), assignments, comparisons);
+    if constexpr (kCount) {
+      AddToCounters(SortT<kCount>(0, array->count - 1, array->items, trace...), assignments,
+                    comparisons);
     } else {
-      SortT<Form>(0, array->count - 1, array->items, form);
+      SortT<kCount>(0, array->count - 1, array->items, trace...);
     }
   }
   return true;
@@ -288,31 +277,30 @@ bool GrowStack(Pilha* stack) {
   return true;
 }
 
-// The counted and uncounted forms run the same selection sort, this one's Uncounted form; the
-// counted one adds its counts from the size.
-template <typename Form>
-SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi, Form form) {
+// The counted and uncounted forms run the same selection sort; the counted one adds its counts
+// from the size.
+template <typename... Tracing>
+SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi,
+                              Tracing*... trace) {
   if (lo >= hi) {
     return;
   }
-  if constexpr (Form::kTrace) {
-    RecordStructure(form.trace, TraceKind::kSelection, lo, hi);
-  } else {
-    (void)form;
+  if constexpr (kTraced<Tracing...>) {
+    RecordStructure(trace..., TraceKind::kSelection, lo, hi);
   }
   for (std::int64_t s = lo; s < hi; ++s) {
     std::int64_t m = s;
     for (std::int64_t k = s + 1; k <= hi; ++k) {
-      if constexpr (Form::kTrace) {
-        RecordComparison(form.trace, TraceRule::kSelectMin, InArray(k, items[k]),
+      if constexpr (kTraced<Tracing...>) {
+        RecordComparison(trace..., TraceRule::kSelectMin, InArray(k, items[k]),
                          TraceOperator::kLess, InArray(m, items[m]));
       }
       if (items[k] < items[m]) {
         m = k;
       }
     }
-    if constexpr (Form::kTrace) {
-      TraceExchange(form.trace, items, m, s);
+    if constexpr (kTraced<Tracing...>) {
+      TraceExchange(trace..., items, m, s);
     }
     const std::int32_t held = items[m];
     items[m] = items[s];
@@ -331,8 +319,8 @@ inline void AddSelectionSort(Tally* tally, std::int64_t lo, std::int64_t hi) {
 
 // The iterative quicksort's steps over a stack that holds its capacity; adds its counts to
 // tally, also when it stops because the stack cannot grow.
-template <typename Form>
-bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts, Form form) {
+template <bool kCount, typename... Tracing>
+bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts, Tracing*... trace) {
   std::int32_t* items = array->items;
   Tally tally = {0, 0};
   bool sorted = true;
@@ -340,9 +328,9 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts, Form form) {
   int hi = array->count - 1;
   for (;;) {
     if (static_cast<std::int64_t>(hi) - lo + 1 > kSelectionSortCutoff) {
-      const CutOf<Form> result = PartitionT<Form>(lo, hi, items, form);
+      const CutOf<kCount> result = PartitionT<kCount>(lo, hi, items, trace...);
       const Cut cut = CutIn(result);
-      if constexpr (Form::kCount) {
+      if constexpr (kCount) {
         AddPartition(&tally, lo, hi, result);
       }
       if (lo < cut.j) {
@@ -355,8 +343,8 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts, Form form) {
             }
             PEmpilha(stack, &pending);
           }
-          if constexpr (Form::kTrace) {
-            RecordStructure(form.trace, TraceKind::kPush, pending.left, pending.right);
+          if constexpr (kTraced<Tracing...>) {
+            RecordStructure(trace..., TraceKind::kPush, pending.left, pending.right);
           }
         }
         hi = cut.j;
@@ -367,12 +355,8 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts, Form form) {
         continue;
       }
     } else {
-      if constexpr (Form::kTrace) {
-        SelectionSortT<Traced>(items, lo, hi, form);
-      } else {
-        SelectionSortT<Uncounted>(items, lo, hi, Uncounted{});
-      }
-      if constexpr (Form::kCount) {
+      SelectionSortT(items, lo, hi, trace...);
+      if constexpr (kCount) {
         AddSelectionSort(&tally, lo, hi);
       }
     }
@@ -381,8 +365,8 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts, Form form) {
     }
     Range next;
     PDesempilha(stack, &next);
-    if constexpr (Form::kTrace) {
-      RecordStructure(form.trace, TraceKind::kPop, next.left, next.right);
+    if constexpr (kTraced<Tracing...>) {
+      RecordStructure(trace..., TraceKind::kPop, next.left, next.right);
     }
     lo = next.left;
     hi = next.right;
@@ -391,9 +375,9 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts, Form form) {
   return sorted;
 }
 
-template <typename Form>
+template <bool kCount, typename... Tracing>
 bool TryQuickSortOWithCapacityT(Array* array, int capacity, std::int64_t* assignments,
-                                std::int64_t* comparisons, Form form) {
+                                std::int64_t* comparisons, Tracing*... trace) {
   if (array->count < 1) {
     return true;
   }
@@ -402,21 +386,22 @@ bool TryQuickSortOWithCapacityT(Array* array, int capacity, std::int64_t* assign
     return false;
   }
   Tally tally = {0, 0};
-  const bool sorted = QuickSortOStepsT<Form>(array, &stack, &tally, form);
+  const bool sorted = QuickSortOStepsT<kCount>(array, &stack, &tally, trace...);
   PLibera(&stack);
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     AddToCounters(tally, assignments, comparisons);
   }
   return sorted;
 }
 
-template <typename Form>
-bool TryQuickSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
+template <bool kCount, typename... Tracing>
+bool TryQuickSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons,
+                    Tracing*... trace) {
   if (array->count < 1) {
     return true;
   }
-  return TryQuickSortOWithCapacityT<Form>(array, QuickSortOCapacity(array->count), assignments,
-                                          comparisons, form);
+  return TryQuickSortOWithCapacityT<kCount>(array, QuickSortOCapacity(array->count), assignments,
+                                            comparisons, trace...);
 }
 
 // Sift-downs are counted without counting level by level, so that their loops run the same
@@ -492,21 +477,20 @@ void TraceSiftStore(Trace* trace, std::int64_t p, std::int32_t x) {
 }
 
 // The sift-down of the recursive heapsort over positions left..last.
-template <typename Form>
-SORT_STEP SiftEnd SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t last, Form form) {
+template <bool kCount, typename... Tracing>
+SORT_STEP SiftEnd SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t last,
+                            Tracing*... trace) {
   std::int64_t p = left;
   std::int64_t c = HeapLeftChild(p);
   const std::int32_t x = items[p];
-  if constexpr (Form::kTrace) {
-    TraceSiftStart(form.trace, items, left, last);
-  } else {
-    (void)form;
+  if constexpr (kTraced<Tracing...>) {
+    TraceSiftStart(trace..., items, left, last);
   }
   std::int64_t rest = 0;
   bool stopped = false;
   while (c < last) {
-    if constexpr (Form::kTrace) {
-      TraceSiftPass(form.trace, items, x, c, true);
+    if constexpr (kTraced<Tracing...>) {
+      TraceSiftPass(trace..., items, x, c, true);
     }
     if (items[c] < items[c + 1]) {
       ++c;
@@ -515,92 +499,94 @@ SORT_STEP SiftEnd SiftDownT(std::int32_t* items, std::int64_t left, std::int64_t
       stopped = true;
       break;
     }
-    if constexpr (Form::kTrace) {
-      TraceSiftMove(form.trace, items, p, c);
+    if constexpr (kTraced<Tracing...>) {
+      TraceSiftMove(trace..., items, p, c);
     }
     items[p] = items[c];
     p = c;
     c = HeapLeftChild(p);
   }
   if (!stopped && c == last) {
-    if constexpr (Form::kTrace) {
-      TraceSiftPass(form.trace, items, x, c, false);
+    if constexpr (kTraced<Tracing...>) {
+      TraceSiftPass(trace..., items, x, c, false);
     }
-    if constexpr (Form::kCount) {
+    if constexpr (kCount) {
       rest -= 1;  // no choice between two children
     }
     if (x >= items[c]) {
       stopped = true;
     } else {
-      if constexpr (Form::kTrace) {
-        TraceSiftMove(form.trace, items, p, c);
+      if constexpr (kTraced<Tracing...>) {
+        TraceSiftMove(trace..., items, p, c);
       }
       items[p] = items[c];
       p = c;
     }
   }
-  if constexpr (Form::kTrace) {
-    TraceSiftStore(form.trace, p, x);
+  if constexpr (kTraced<Tracing...>) {
+    TraceSiftStore(trace..., p, x);
   }
   items[p] = x;
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     rest += stopped ? 2 : 0;
   }
   return {p, rest};
 }
 
-template <typename Form>
+template <bool kCount, typename... Tracing>
 inline void SiftDownInto(std::int32_t* items, std::int64_t left, std::int64_t last,
-                         SiftTally* tally, Form form) {
-  const SiftEnd end = SiftDownT<Form>(items, left, last, form);
-  if constexpr (Form::kCount) {
+                         SiftTally* tally, Tracing*... trace) {
+  const SiftEnd end = SiftDownT<kCount>(items, left, last, trace...);
+  if constexpr (kCount) {
     tally->ends += FloorLog2(end.p + 1);
     tally->rest += end.rest;
   }
 }
 
-template <typename Form>
+template <bool kCount, typename... Tracing>
 void RemakeHeapT(int left, int right, Array* array, std::int64_t* assignments,
-                 std::int64_t* comparisons, Form form) {
+                 std::int64_t* comparisons, Tracing*... trace) {
   SiftTally tally = {};
-  SiftDownInto<Form>(array->items, left, right, &tally, form);
-  if constexpr (Form::kCount) {
+  SiftDownInto<kCount>(array->items, left, right, &tally, trace...);
+  if constexpr (kCount) {
     SettleSiftDowns(&tally, 1, FloorLog2(static_cast<std::int64_t>(left) + 1), assignments,
                     comparisons);
   }
 }
 
-template <typename Form>
-void MakeHeapT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
+template <bool kCount, typename... Tracing>
+void MakeHeapT(Array* array, std::int64_t* assignments, std::int64_t* comparisons,
+               Tracing*... trace) {
   const std::int64_t first = array->count / 2;
   SiftTally tally = {};
   for (std::int64_t left = first; left >= 0; --left) {
-    SiftDownInto<Form>(array->items, left, array->count - 1, &tally, form);
+    SiftDownInto<kCount>(array->items, left, array->count - 1, &tally, trace...);
   }
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     SettleSiftDowns(&tally, first + 1, SumFloorLog2(first + 1), assignments, comparisons);
   }
 }
 
-template <typename Form>
-bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
+template <bool kCount, typename... Tracing>
+bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons,
+                  Tracing*... trace) {
   const std::int64_t count = array->count;
   if (count < 1) {
     return true;
   }
-  MakeHeapT<Form>(array, assignments, comparisons, form);
+  MakeHeapT<kCount>(array, assignments, comparisons, trace...);
   std::int32_t* items = array->items;
   SiftTally tally = {};
   for (std::int64_t m = count - 1; m >= 0; --m) {
-    if constexpr (Form::kTrace) {
-      TraceExchange(form.trace, items, 0, m);
+    if constexpr (kTraced<Tracing...>) {
+      TraceExchange(trace..., items, 0, m);
     }
     const std::int32_t held = items[0];
     items[0] = items[m];
     items[m] = held;
-    SiftDownInto<Form>(items, 0, m - 1, &tally, form);
+    SiftDownInto<kCount>(items, 0, m - 1, &tally, trace...);
   }
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     // The exchanges of the sorting phase, 3 assignments each, one per position; its sift-downs
     // all start at the root.
     *assignments += 3 * count;
@@ -609,8 +595,9 @@ bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* compari
   return true;
 }
 
-template <typename Form>
-bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
+template <bool kCount, typename... Tracing>
+bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons,
+                   Tracing*... trace) {
   const std::int64_t count = array->count;
   if (count < 1) {
     return true;
@@ -624,13 +611,13 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     std::int64_t p = left;
     std::int64_t c = HeapLeftChild(p);
     const std::int32_t x = items[p];
-    if constexpr (Form::kTrace) {
-      TraceSiftStart(form.trace, items, left, last);
+    if constexpr (kTraced<Tracing...>) {
+      TraceSiftStart(trace..., items, left, last);
     }
     bool stopped = false;
     while (c < last) {
-      if constexpr (Form::kTrace) {
-        TraceSiftPass(form.trace, items, x, c, true);
+      if constexpr (kTraced<Tracing...>) {
+        TraceSiftPass(trace..., items, x, c, true);
       }
       if (items[c] < items[c + 1]) {
         ++c;
@@ -639,48 +626,48 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
         stopped = true;
         break;
       }
-      if constexpr (Form::kTrace) {
-        TraceSiftMove(form.trace, items, p, c);
+      if constexpr (kTraced<Tracing...>) {
+        TraceSiftMove(trace..., items, p, c);
       }
       items[p] = items[c];
       p = c;
       c = HeapLeftChild(p);
     }
     if (!stopped && c == last) {
-      if constexpr (Form::kTrace) {
-        TraceSiftPass(form.trace, items, x, c, false);
+      if constexpr (kTraced<Tracing...>) {
+        TraceSiftPass(trace..., items, x, c, false);
       }
-      if constexpr (Form::kCount) {
+      if constexpr (kCount) {
         building.rest -= 1;
       }
       if (x >= items[c]) {
         stopped = true;
       } else {
-        if constexpr (Form::kTrace) {
-          TraceSiftMove(form.trace, items, p, c);
+        if constexpr (kTraced<Tracing...>) {
+          TraceSiftMove(trace..., items, p, c);
         }
         items[p] = items[c];
         p = c;
       }
     }
-    if constexpr (Form::kTrace) {
-      TraceSiftStore(form.trace, p, x);
+    if constexpr (kTraced<Tracing...>) {
+      TraceSiftStore(trace..., p, x);
     }
     items[p] = x;
-    if constexpr (Form::kCount) {
+    if constexpr (kCount) {
       building.rest += stopped ? 2 : 0;
       building.ends += FloorLog2(p + 1);
     }
   }
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     // Settled now, so that the sorting loop has the registers to itself.
     SettleSiftDowns(&building, first + 1, SumFloorLog2(first + 1), assignments, comparisons);
   }
   SiftTally sorting = {};
   // Sorting: move the maximum behind the heap, then sift the new root down.
   for (std::int64_t m = count - 1; m >= 0; --m) {
-    if constexpr (Form::kTrace) {
-      TraceExchange(form.trace, items, 0, m);
+    if constexpr (kTraced<Tracing...>) {
+      TraceExchange(trace..., items, 0, m);
     }
     const std::int32_t held = items[0];
     items[0] = items[m];
@@ -689,13 +676,13 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     std::int64_t p = 0;
     std::int64_t c = 1;
     const std::int32_t x = items[0];
-    if constexpr (Form::kTrace) {
-      TraceSiftStart(form.trace, items, 0, last);
+    if constexpr (kTraced<Tracing...>) {
+      TraceSiftStart(trace..., items, 0, last);
     }
     bool stopped = false;
     while (c < last) {
-      if constexpr (Form::kTrace) {
-        TraceSiftPass(form.trace, items, x, c, true);
+      if constexpr (kTraced<Tracing...>) {
+        TraceSiftPass(trace..., items, x, c, true);
       }
       if (items[c] < items[c + 1]) {
         ++c;
@@ -704,40 +691,40 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
         stopped = true;
         break;
       }
-      if constexpr (Form::kTrace) {
-        TraceSiftMove(form.trace, items, p, c);
+      if constexpr (kTraced<Tracing...>) {
+        TraceSiftMove(trace..., items, p, c);
       }
       items[p] = items[c];
       p = c;
       c = HeapLeftChild(p);
     }
     if (!stopped && c == last) {
-      if constexpr (Form::kTrace) {
-        TraceSiftPass(form.trace, items, x, c, false);
+      if constexpr (kTraced<Tracing...>) {
+        TraceSiftPass(trace..., items, x, c, false);
       }
-      if constexpr (Form::kCount) {
+      if constexpr (kCount) {
         sorting.rest -= 1;
       }
       if (x >= items[c]) {
         stopped = true;
       } else {
-        if constexpr (Form::kTrace) {
-          TraceSiftMove(form.trace, items, p, c);
+        if constexpr (kTraced<Tracing...>) {
+          TraceSiftMove(trace..., items, p, c);
         }
         items[p] = items[c];
         p = c;
       }
     }
-    if constexpr (Form::kTrace) {
-      TraceSiftStore(form.trace, p, x);
+    if constexpr (kTraced<Tracing...>) {
+      TraceSiftStore(trace..., p, x);
     }
     items[p] = x;
-    if constexpr (Form::kCount) {
+    if constexpr (kCount) {
       sorting.rest += stopped ? 2 : 0;
       sorting.ends += FloorLog2(p + 1);
     }
   }
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     // 3 assignments for the exchange of every position in the sorting phase.
     *assignments += 3 * count;
     SettleSiftDowns(&sorting, count, 0, assignments, comparisons);
@@ -745,20 +732,18 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
   return true;
 }
 
-template <typename Form>
+template <bool kCount, typename... Tracing>
 SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
-                         std::int64_t* assignments, std::int64_t* comparisons, Form form) {
+                         std::int64_t* assignments, std::int64_t* comparisons, Tracing*... trace) {
   FreeArray(scratch);
   Allocate(scratch, end - start + 1);
   if (scratch->items == nullptr) {
     return false;
   }
-  if constexpr (Form::kTrace) {
-    RecordStructure(form.trace, TraceKind::kMerge, start, mid, end);
-  } else {
-    (void)form;
+  if constexpr (kTraced<Tracing...>) {
+    RecordStructure(trace..., TraceKind::kMerge, start, mid, end);
   }
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     Copy(array, scratch, start, end, assignments, comparisons);
   } else {
     // Copy counts into a local nobody reads, so the compiler drops the counting.
@@ -767,9 +752,9 @@ SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int r
   }
   std::int32_t* items = array->items;
   const std::int32_t* runs = scratch->items;
-  if constexpr (Form::kTrace) {
+  if constexpr (kTraced<Tracing...>) {
     for (std::int64_t t = 0; t < scratch->count; ++t) {
-      RecordAssignment(form.trace, TraceRule::kCopy, {TracePlace::kScratch, t, runs[t]},
+      RecordAssignment(trace..., TraceRule::kCopy, {TracePlace::kScratch, t, runs[t]},
                        InArray(start + t, items[start + t]));
     }
   }
@@ -780,11 +765,11 @@ SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int r
   std::int64_t ri = leftEnd;
   std::int64_t k = start;
   while (li < leftEnd && ri < rightEnd) {
-    if constexpr (Form::kTrace) {
-      RecordComparison(form.trace, TraceRule::kMergeCompare, {TracePlace::kScratch, li, runs[li]},
+    if constexpr (kTraced<Tracing...>) {
+      RecordComparison(trace..., TraceRule::kMergeCompare, {TracePlace::kScratch, li, runs[li]},
                        TraceOperator::kLess, {TracePlace::kScratch, ri, runs[ri]});
       const std::int64_t taken = runs[li] < runs[ri] ? li : ri;
-      RecordAssignment(form.trace, TraceRule::kMergeTake, InArray(k, runs[taken]),
+      RecordAssignment(trace..., TraceRule::kMergeTake, InArray(k, runs[taken]),
                        {TracePlace::kScratch, taken, runs[taken]});
     }
     // Ties take the right run's element first.
@@ -794,45 +779,47 @@ SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int r
       items[k++] = runs[ri++];
     }
   }
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     // One comparison for every element placed while both runs still held elements.
     *comparisons += k - start;
   }
   while (li < leftEnd) {
-    if constexpr (Form::kTrace) {
-      RecordAssignment(form.trace, TraceRule::kMergeRest, InArray(k, runs[li]),
+    if constexpr (kTraced<Tracing...>) {
+      RecordAssignment(trace..., TraceRule::kMergeRest, InArray(k, runs[li]),
                        {TracePlace::kScratch, li, runs[li]});
     }
     items[k++] = runs[li++];
   }
   while (ri < rightEnd) {
-    if constexpr (Form::kTrace) {
-      RecordAssignment(form.trace, TraceRule::kMergeRest, InArray(k, runs[ri]),
+    if constexpr (kTraced<Tracing...>) {
+      RecordAssignment(trace..., TraceRule::kMergeRest, InArray(k, runs[ri]),
                        {TracePlace::kScratch, ri, runs[ri]});
     }
     items[k++] = runs[ri++];
   }
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     *assignments += k - start;
   }
   FreeArray(scratch);
   return true;
 }
 
-template <typename Form>
+template <bool kCount, typename... Tracing>
 bool TryMSDivideT(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
-                  std::int64_t* comparisons, Form form) {
+                  std::int64_t* comparisons, Tracing*... trace) {
   if (lo == hi) {
     return true;
   }
   const int mid = lo + (hi - lo) / 2;
-  return TryMSDivideT<Form>(array, scratch, lo, mid, assignments, comparisons, form) &&
-         TryMSDivideT<Form>(array, scratch, mid + 1, hi, assignments, comparisons, form) &&
-         TryMergeT<Form>(array, scratch, lo, mid, mid + 1, hi, assignments, comparisons, form);
+  return TryMSDivideT<kCount>(array, scratch, lo, mid, assignments, comparisons, trace...) &&
+         TryMSDivideT<kCount>(array, scratch, mid + 1, hi, assignments, comparisons, trace...) &&
+         TryMergeT<kCount>(array, scratch, lo, mid, mid + 1, hi, assignments, comparisons,
+                           trace...);
 }
 
-template <typename Form>
-bool TryMergeSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
+template <bool kCount, typename... Tracing>
+bool TryMergeSortT(Array* array, std::int64_t* assignments, std::int64_t* comparisons,
+                   Tracing*... trace) {
   if (array->count < 1) {
     return true;
   }
@@ -843,14 +830,15 @@ bool TryMergeSortT(Array* array, std::int64_t* assignments, std::int64_t* compar
   Allocate(scratch, array->count);
   const bool sorted =
       scratch->items != nullptr &&
-      TryMSDivideT<Form>(array, scratch, 0, array->count - 1, assignments, comparisons, form);
+      TryMSDivideT<kCount>(array, scratch, 0, array->count - 1, assignments, comparisons, trace...);
   FreeArray(scratch);
   std::free(scratch);
   return sorted;
 }
 
-template <typename Form>
-bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons, Form form) {
+template <bool kCount, typename... Tracing>
+bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* comparisons,
+                    Tracing*... trace) {
   const std::int64_t n = array->count;
   if (n < 1) {
     return true;
@@ -865,10 +853,8 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
   std::int64_t counted = 0;
   std::int64_t passes = 0;
   for (std::int64_t w = 1; w < n; w *= 2) {
-    if constexpr (Form::kTrace) {
-      RecordStructure(form.trace, TraceKind::kPass, w);
-    } else {
-      (void)form;
+    if constexpr (kTraced<Tracing...>) {
+      RecordStructure(trace..., TraceKind::kPass, w);
     }
     std::int64_t out = 0;
     std::int64_t left = 0;
@@ -878,16 +864,16 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
       const std::int64_t re = rs + w - 1 < n ? rs + w - 1 : n - 1;
       std::int64_t li = left;
       std::int64_t ri = rs;
-      if constexpr (Form::kTrace) {
-        RecordStructure(form.trace, TraceKind::kMerge, left, le, re);
+      if constexpr (kTraced<Tracing...>) {
+        RecordStructure(trace..., TraceKind::kMerge, left, le, re);
       }
       while (li <= le && ri <= re) {
-        if constexpr (Form::kTrace) {
-          RecordComparison(form.trace, TraceRule::kMergeCompare, InArray(li, from[li]),
+        if constexpr (kTraced<Tracing...>) {
+          RecordComparison(trace..., TraceRule::kMergeCompare, InArray(li, from[li]),
                            TraceOperator::kGreater, InArray(ri, from[ri]));
           const std::int64_t taken = from[li] > from[ri] ? ri : li;
-          RecordAssignment(form.trace, TraceRule::kMergeTake,
-                           {TracePlace::kBuffer, out, from[taken]}, InArray(taken, from[taken]));
+          RecordAssignment(trace..., TraceRule::kMergeTake, {TracePlace::kBuffer, out, from[taken]},
+                           InArray(taken, from[taken]));
         }
         // Ties take the left run's element first.
         if (from[li] > from[ri]) {
@@ -896,21 +882,21 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
           to[out++] = from[li++];
         }
       }
-      if constexpr (Form::kCount) {
+      if constexpr (kCount) {
         // One comparison per element placed while both runs held elements; a pair's output
         // starts at left, since every pair before it placed as many elements as it read.
         counted += out - left;
       }
       while (li <= le) {
-        if constexpr (Form::kTrace) {
-          RecordAssignment(form.trace, TraceRule::kMergeRest, {TracePlace::kBuffer, out, from[li]},
+        if constexpr (kTraced<Tracing...>) {
+          RecordAssignment(trace..., TraceRule::kMergeRest, {TracePlace::kBuffer, out, from[li]},
                            InArray(li, from[li]));
         }
         to[out++] = from[li++];
       }
       while (ri <= re) {
-        if constexpr (Form::kTrace) {
-          RecordAssignment(form.trace, TraceRule::kMergeRest, {TracePlace::kBuffer, out, from[ri]},
+        if constexpr (kTraced<Tracing...>) {
+          RecordAssignment(trace..., TraceRule::kMergeRest, {TracePlace::kBuffer, out, from[ri]},
                            InArray(ri, from[ri]));
         }
         to[out++] = from[ri++];
@@ -918,14 +904,14 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
       left = re + 1;
     }
     while (left < n) {
-      if constexpr (Form::kTrace) {
-        RecordAssignment(form.trace, TraceRule::kCarry, {TracePlace::kBuffer, out, from[left]},
+      if constexpr (kTraced<Tracing...>) {
+        RecordAssignment(trace..., TraceRule::kCarry, {TracePlace::kBuffer, out, from[left]},
                          InArray(left, from[left]));
       }
       to[out++] = from[left++];
     }
-    if constexpr (Form::kTrace) {
-      RecordStructure(form.trace, TraceKind::kSwap, 0);
+    if constexpr (kTraced<Tracing...>) {
+      RecordStructure(trace..., TraceKind::kSwap, 0);
     }
     std::int32_t* swapped = from;
     from = to;
@@ -934,7 +920,7 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
   }
   array->items = from;
   std::free(to);
-  if constexpr (Form::kCount) {
+  if constexpr (kCount) {
     *assignments += passes * n;
     *comparisons += counted;
   }
@@ -945,7 +931,7 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
 
 void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* assignments,
                std::int64_t* comparisons) {
-  const CountedCut result = PartitionT<Counted>(left, right, array->items, Counted{});
+  const CountedCut result = PartitionT<true>(left, right, array->items);
   Tally tally = {0, 0};
   AddPartition(&tally, left, right, result);
   *i = result.cut.i;
@@ -954,15 +940,15 @@ void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* 
 }
 
 void Sort(int left, int right, Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  AddToCounters(SortT<Counted>(left, right, array->items, Counted{}), assignments, comparisons);
+  AddToCounters(SortT<true>(left, right, array->items), assignments, comparisons);
 }
 
 void QuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryQuickSortT<Counted>(array, assignments, comparisons, Counted{});
+  TryQuickSortT<true>(array, assignments, comparisons);
 }
 
 bool TryQuickSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryQuickSortT<Counted>(array, assignments, comparisons, Counted{});
+  return TryQuickSortT<true>(array, assignments, comparisons);
 }
 
 int QuickSortOCapacity(int count) {
@@ -971,129 +957,127 @@ int QuickSortOCapacity(int count) {
 
 void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignments,
                             std::int64_t* comparisons) {
-  EndIfRefused(
-      TryQuickSortOWithCapacityT<Counted>(array, capacity, assignments, comparisons, Counted{}));
+  EndIfRefused(TryQuickSortOWithCapacityT<true>(array, capacity, assignments, comparisons));
 }
 
 bool TryQuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryQuickSortOT<Counted>(array, assignments, comparisons, Counted{});
+  return TryQuickSortOT<true>(array, assignments, comparisons);
 }
 
 void QuickSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryQuickSortOT<Counted>(array, assignments, comparisons, Counted{}));
+  EndIfRefused(TryQuickSortOT<true>(array, assignments, comparisons));
 }
 
 void RemakeHeap(int left, int right, Array* array, std::int64_t* assignments,
                 std::int64_t* comparisons) {
-  RemakeHeapT<Counted>(left, right, array, assignments, comparisons, Counted{});
+  RemakeHeapT<true>(left, right, array, assignments, comparisons);
 }
 
 void MakeHeap(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  MakeHeapT<Counted>(array, assignments, comparisons, Counted{});
+  MakeHeapT<true>(array, assignments, comparisons);
 }
 
 void HeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryHeapSortT<Counted>(array, assignments, comparisons, Counted{});
+  TryHeapSortT<true>(array, assignments, comparisons);
 }
 
 bool TryHeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryHeapSortT<Counted>(array, assignments, comparisons, Counted{});
+  return TryHeapSortT<true>(array, assignments, comparisons);
 }
 
 void HeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryHeapSortOT<Counted>(array, assignments, comparisons, Counted{});
+  TryHeapSortOT<true>(array, assignments, comparisons);
 }
 
 bool TryHeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryHeapSortOT<Counted>(array, assignments, comparisons, Counted{});
+  return TryHeapSortOT<true>(array, assignments, comparisons);
 }
 
 void Merge(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
            std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeT<Counted>(array, scratch, start, mid, rightStart, end, assignments,
-                                  comparisons, Counted{}));
+  EndIfRefused(
+      TryMergeT<true>(array, scratch, start, mid, rightStart, end, assignments, comparisons));
 }
 
 void MSDivide(Array* array, Array* scratch, int lo, int hi, std::int64_t* assignments,
               std::int64_t* comparisons) {
-  EndIfRefused(TryMSDivideT<Counted>(array, scratch, lo, hi, assignments, comparisons, Counted{}));
+  EndIfRefused(TryMSDivideT<true>(array, scratch, lo, hi, assignments, comparisons));
 }
 
 bool TryMergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryMergeSortT<Counted>(array, assignments, comparisons, Counted{});
+  return TryMergeSortT<true>(array, assignments, comparisons);
 }
 
 void MergeSort(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSortT<Counted>(array, assignments, comparisons, Counted{}));
+  EndIfRefused(TryMergeSortT<true>(array, assignments, comparisons));
 }
 
 bool TryMergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  return TryMergeSortOT<Counted>(array, assignments, comparisons, Counted{});
+  return TryMergeSortOT<true>(array, assignments, comparisons);
 }
 
 void MergeSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSortOT<Counted>(array, assignments, comparisons, Counted{}));
+  EndIfRefused(TryMergeSortOT<true>(array, assignments, comparisons));
 }
 
 void QuickSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryQuickSortT<Uncounted>(array, assignments, comparisons, Uncounted{});
+  TryQuickSortT<false>(array, assignments, comparisons);
 }
 
 void QuickSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryQuickSortOT<Uncounted>(array, assignments, comparisons, Uncounted{}));
+  EndIfRefused(TryQuickSortOT<false>(array, assignments, comparisons));
 }
 
 void QuickSortOWithCapacityUncounted(Array* array, int capacity, std::int64_t* assignments,
                                      std::int64_t* comparisons) {
-  EndIfRefused(TryQuickSortOWithCapacityT<Uncounted>(array, capacity, assignments, comparisons,
-                                                     Uncounted{}));
+  EndIfRefused(TryQuickSortOWithCapacityT<false>(array, capacity, assignments, comparisons));
 }
 
 void HeapSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryHeapSortT<Uncounted>(array, assignments, comparisons, Uncounted{});
+  TryHeapSortT<false>(array, assignments, comparisons);
 }
 
 void HeapSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  TryHeapSortOT<Uncounted>(array, assignments, comparisons, Uncounted{});
+  TryHeapSortOT<false>(array, assignments, comparisons);
 }
 
 void MergeSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSortT<Uncounted>(array, assignments, comparisons, Uncounted{}));
+  EndIfRefused(TryMergeSortT<false>(array, assignments, comparisons));
 }
 
 void MergeSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons) {
-  EndIfRefused(TryMergeSortOT<Uncounted>(array, assignments, comparisons, Uncounted{}));
+  EndIfRefused(TryMergeSortOT<false>(array, assignments, comparisons));
 }
 
 // The traced forms count nothing themselves, so the counters they are handed stay untouched.
 bool QuickSortTraced(Array* array, Trace* trace) {
   std::int64_t unused = 0;
-  return TryQuickSortT<Traced>(array, &unused, &unused, Traced{trace});
+  return TryQuickSortT<false>(array, &unused, &unused, trace);
 }
 
 bool QuickSortOTraced(Array* array, Trace* trace) {
   std::int64_t unused = 0;
-  return TryQuickSortOT<Traced>(array, &unused, &unused, Traced{trace});
+  return TryQuickSortOT<false>(array, &unused, &unused, trace);
 }
 
 bool HeapSortTraced(Array* array, Trace* trace) {
   std::int64_t unused = 0;
-  return TryHeapSortT<Traced>(array, &unused, &unused, Traced{trace});
+  return TryHeapSortT<false>(array, &unused, &unused, trace);
 }
 
 bool HeapSortOTraced(Array* array, Trace* trace) {
   std::int64_t unused = 0;
-  return TryHeapSortOT<Traced>(array, &unused, &unused, Traced{trace});
+  return TryHeapSortOT<false>(array, &unused, &unused, trace);
 }
 
 bool MergeSortTraced(Array* array, Trace* trace) {
   std::int64_t unused = 0;
-  return TryMergeSortT<Traced>(array, &unused, &unused, Traced{trace});
+  return TryMergeSortT<false>(array, &unused, &unused, trace);
 }
 
 bool MergeSortOTraced(Array* array, Trace* trace) {
   std::int64_t unused = 0;
-  return TryMergeSortOT<Traced>(array, &unused, &unused, Traced{trace});
+  return TryMergeSortOT<false>(array, &unused, &unused, trace);
 }
 
 const Method* FindMethod(const char* code) {

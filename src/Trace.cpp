@@ -4,10 +4,32 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "Array.h"
 #include "Sort.h"
+
+namespace {
+
+void Append(Trace* trace, const TraceEvent& event) {
+  if (trace->count == trace->capacity) {
+    const std::int64_t wanted = trace->capacity > 0 ? 2 * trace->capacity : 1024;
+    void* grown =
+        std::realloc(trace->events, static_cast<std::size_t>(wanted) * sizeof(TraceEvent));
+    if (grown == nullptr) {
+      trace->truncated = true;
+      return;
+    }
+    trace->events = static_cast<TraceEvent*>(grown);
+    trace->capacity = wanted;
+  }
+  trace->events[trace->count++] = event;
+}
+
+}  // namespace
+
+void FreeTrace(Trace* trace) {
+  std::free(trace->events);
+  *trace = {};
+}
 
 void RecordAssignment(Trace* trace, TraceRule rule, TraceOperand target, TraceOperand source) {
   TraceEvent event = {};
@@ -15,7 +37,7 @@ void RecordAssignment(Trace* trace, TraceRule rule, TraceOperand target, TraceOp
   event.rule = rule;
   event.first = target;
   event.second = source;
-  trace->events.push_back(event);
+  Append(trace, event);
   ++trace->assignments;
 }
 
@@ -28,7 +50,7 @@ void RecordComparison(Trace* trace, TraceRule rule, TraceOperand first, TraceOpe
   event.outcome = Holds(first.value, op, second.value);
   event.first = first;
   event.second = second;
-  trace->events.push_back(event);
+  Append(trace, event);
   ++trace->comparisons;
 }
 
@@ -38,7 +60,7 @@ void RecordStructure(Trace* trace, TraceKind kind, std::int64_t a, std::int64_t 
   event.span[0] = a;
   event.span[1] = b;
   event.span[2] = c;
-  trace->events.push_back(event);
+  Append(trace, event);
 }
 
 bool Holds(std::int32_t first, TraceOperator op, std::int32_t second) {
@@ -159,128 +181,97 @@ bool IsHeld(TracePlace place) {
   return place == TracePlace::kPivot || place == TracePlace::kTemp || place == TracePlace::kSift;
 }
 
-void AppendOperand(std::string* json, const TraceOperand& operand) {
-  char text[96];
+void WriteOperand(std::FILE* out, const TraceOperand& operand) {
   if (IsHeld(operand.place)) {
-    std::snprintf(text, sizeof text, "{\"place\":\"%s\",\"value\":%" PRId32 "}",
-                  TracePlaceName(operand.place), operand.value);
+    std::fprintf(out, "{\"place\":\"%s\",\"value\":%" PRId32 "}", TracePlaceName(operand.place),
+                 operand.value);
   } else {
-    std::snprintf(text, sizeof text, "{\"place\":\"%s\",\"at\":%" PRId64 ",\"value\":%" PRId32 "}",
-                  TracePlaceName(operand.place), operand.at, operand.value);
+    std::fprintf(out, "{\"place\":\"%s\",\"at\":%" PRId64 ",\"value\":%" PRId32 "}",
+                 TracePlaceName(operand.place), operand.at, operand.value);
   }
-  *json += text;
 }
 
-void AppendEvent(std::string* json, const TraceEvent& event) {
-  char text[160];
-  *json += "{\"kind\":\"";
-  *json += TraceKindName(event.kind);
-  *json += '"';
+void WriteEvent(std::FILE* out, const TraceEvent& event) {
+  std::fprintf(out, "{\"kind\":\"%s\"", TraceKindName(event.kind));
   const std::int64_t* span = event.span;
   switch (event.kind) {
     case TraceKind::kAssignment:
-      *json += ",\"rule\":\"";
-      *json += TraceRuleName(event.rule);
-      *json += "\",\"target\":";
-      AppendOperand(json, event.first);
-      *json += ",\"source\":";
-      AppendOperand(json, event.second);
+      std::fprintf(out, ",\"rule\":\"%s\",\"target\":", TraceRuleName(event.rule));
+      WriteOperand(out, event.first);
+      std::fputs(",\"source\":", out);
+      WriteOperand(out, event.second);
       break;
     case TraceKind::kComparison:
-      *json += ",\"rule\":\"";
-      *json += TraceRuleName(event.rule);
-      *json += "\",\"first\":";
-      AppendOperand(json, event.first);
-      *json += ",\"op\":\"";
-      *json += TraceOperatorName(event.op);
-      *json += "\",\"second\":";
-      AppendOperand(json, event.second);
-      *json += event.outcome ? ",\"outcome\":true" : ",\"outcome\":false";
+      std::fprintf(out, ",\"rule\":\"%s\",\"first\":", TraceRuleName(event.rule));
+      WriteOperand(out, event.first);
+      std::fprintf(out, ",\"op\":\"%s\",\"second\":", TraceOperatorName(event.op));
+      WriteOperand(out, event.second);
+      std::fputs(event.outcome ? ",\"outcome\":true" : ",\"outcome\":false", out);
       break;
     case TraceKind::kPartition:
-      std::snprintf(text, sizeof text,
-                    ",\"left\":%" PRId64 ",\"right\":%" PRId64 ",\"pivot\":%" PRId64, span[0],
-                    span[1], span[2]);
-      *json += text;
+      std::fprintf(out, ",\"left\":%" PRId64 ",\"right\":%" PRId64 ",\"pivot\":%" PRId64, span[0],
+                   span[1], span[2]);
       break;
     case TraceKind::kSelection:
     case TraceKind::kPush:
     case TraceKind::kPop:
-      std::snprintf(text, sizeof text, ",\"left\":%" PRId64 ",\"right\":%" PRId64, span[0],
-                    span[1]);
-      *json += text;
+      std::fprintf(out, ",\"left\":%" PRId64 ",\"right\":%" PRId64, span[0], span[1]);
       break;
     case TraceKind::kSiftDown:
-      std::snprintf(text, sizeof text, ",\"start\":%" PRId64 ",\"last\":%" PRId64, span[0],
-                    span[1]);
-      *json += text;
+      std::fprintf(out, ",\"start\":%" PRId64 ",\"last\":%" PRId64, span[0], span[1]);
       break;
     case TraceKind::kMerge:
-      std::snprintf(text, sizeof text,
-                    ",\"start\":%" PRId64 ",\"mid\":%" PRId64 ",\"end\":%" PRId64, span[0], span[1],
-                    span[2]);
-      *json += text;
+      std::fprintf(out, ",\"start\":%" PRId64 ",\"mid\":%" PRId64 ",\"end\":%" PRId64, span[0],
+                   span[1], span[2]);
       break;
     case TraceKind::kPass:
-      std::snprintf(text, sizeof text, ",\"width\":%" PRId64, span[0]);
-      *json += text;
+      std::fprintf(out, ",\"width\":%" PRId64, span[0]);
       break;
     case TraceKind::kSwap:
       break;
   }
-  *json += '}';
+  std::fputc('}', out);
 }
 
-void AppendValues(std::string* json, const std::vector<std::int32_t>& values) {
-  *json += '[';
-  char text[16];
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    std::snprintf(text, sizeof text, k == 0 ? "%" PRId32 : ",%" PRId32, values[k]);
-    *json += text;
+void WriteValues(std::FILE* out, const Array* values) {
+  std::fputc('[', out);
+  for (std::int32_t k = 0; k < values->count; ++k) {
+    std::fprintf(out, k == 0 ? "%" PRId32 : ",%" PRId32, values->items[k]);
   }
-  *json += ']';
+  std::fputc(']', out);
 }
 
 // A method's or arrangement's label without the log's closing ";".
-std::string Unterminated(const char* label) {
-  std::string text = label;
-  if (!text.empty() && text.back() == ';') {
-    text.pop_back();
-  }
-  return text;
+void WriteLabel(std::FILE* out, const char* label) {
+  const std::size_t length = std::strlen(label);
+  std::fprintf(out, "%.*s",
+               static_cast<int>(length > 0 && label[length - 1] == ';' ? length - 1 : length),
+               label);
 }
 
 }  // namespace
 
-bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement,
-                    const std::vector<std::int32_t>& input, const Trace* trace,
-                    const std::vector<std::int32_t>& output) {
+bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement, const Array* input,
+                    const Trace* trace, const Array* output) {
   const Method* found = FindMethod(method);
   const Arrangement* arranged = FindArrangement(arrangement);
-  std::string json = "{\"format\":\"sortbench-trace\",\"version\":1,\"method\":\"";
-  json += method;
-  json += "\",\"methodLabel\":\"";
-  json += found != nullptr ? Unterminated(found->label) : method;
-  json += "\",\"arrangement\":\"";
-  json += arrangement;
-  json += "\",\"arrangementLabel\":\"";
-  json += arranged != nullptr ? Unterminated(arranged->label) : "Typed in";
-  char text[96];
-  std::snprintf(text, sizeof text, "\",\"size\":%zu,\n\"input\":", input.size());
-  json += text;
-  AppendValues(&json, input);
-  json += ",\n\"events\":[";
-  for (std::size_t k = 0; k < trace->events.size(); ++k) {
-    json += k == 0 ? "\n" : ",\n";
-    AppendEvent(&json, trace->events[k]);
+  std::fprintf(out, "{\"format\":\"sortbench-trace\",\"version\":1,\"method\":\"%s\",", method);
+  std::fputs("\"methodLabel\":\"", out);
+  WriteLabel(out, found != nullptr ? found->label : method);
+  std::fprintf(out, "\",\"arrangement\":\"%s\",\"arrangementLabel\":\"", arrangement);
+  WriteLabel(out, arranged != nullptr ? arranged->label : "Typed in");
+  std::fprintf(out, "\",\"size\":%" PRId32 ",\n\"input\":", input->count);
+  WriteValues(out, input);
+  std::fputs(",\n\"events\":[", out);
+  for (std::int64_t k = 0; k < trace->count; ++k) {
+    std::fputs(k == 0 ? "\n" : ",\n", out);
+    WriteEvent(out, trace->events[k]);
   }
-  json += "],\n\"output\":";
-  AppendValues(&json, output);
-  std::snprintf(text, sizeof text,
-                ",\n\"counts\":{\"assignments\":%" PRId64 ",\"comparisons\":%" PRId64 "}}\n",
-                trace->assignments, trace->comparisons);
-  json += text;
-  return std::fwrite(json.data(), 1, json.size(), out) == json.size() && std::fflush(out) == 0;
+  std::fputs("],\n\"output\":", out);
+  WriteValues(out, output);
+  std::fprintf(out, ",\n\"counts\":{\"assignments\":%" PRId64 ",\"comparisons\":%" PRId64 "}}\n",
+               trace->assignments, trace->comparisons);
+  return std::fflush(out) == 0 && std::ferror(out) == 0;
 }
 
 namespace {
@@ -315,31 +306,50 @@ int Refuse(std::FILE* err, const char* message, const char* argument) {
   return kTraceUsage;
 }
 
+constexpr int kOutOfMemory = 1;
+
+int NoMemory(std::FILE* err) {
+  std::fprintf(err, "sortbench-trace: not enough memory\n");
+  return kOutOfMemory;
+}
+
 }  // namespace
 
-bool ParseValues(const char* text, std::vector<std::int32_t>* values) {
-  values->clear();
+bool ParseValues(const char* text, Array* values) {
+  std::int64_t count = 1;
+  for (const char* c = text; *c != '\0'; ++c) {
+    count += *c == ',' ? 1 : 0;
+  }
+  if (count > kLargestTrace) {
+    return false;
+  }
+  Array parsed;
+  Allocate(&parsed, static_cast<int>(count));
+  if (parsed.items == nullptr) {
+    return false;
+  }
   const char* item = text;
-  for (;;) {
+  for (std::int64_t k = 0; k < count; ++k) {
     const char* comma = std::strchr(item, ',');
     const std::size_t length =
         comma != nullptr ? static_cast<std::size_t>(comma - item) : std::strlen(item);
-    if (length == 0 || length > 11 || values->size() == kLargestTrace) {
+    char number[12];
+    std::int64_t value = 0;
+    if (length == 0 || length >= sizeof number) {
+      FreeArray(&parsed);
       return false;
     }
-    char number[12];
     std::memcpy(number, item, length);
     number[length] = '\0';
-    std::int64_t value = 0;
     if (!ParseInteger(number, INT32_MIN, INT32_MAX, &value)) {
+      FreeArray(&parsed);
       return false;
     }
-    values->push_back(static_cast<std::int32_t>(value));
-    if (comma == nullptr) {
-      return true;
-    }
+    parsed.items[k] = static_cast<std::int32_t>(value);
     item = comma + 1;
   }
+  *values = parsed;
+  return true;
 }
 
 int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
@@ -354,7 +364,7 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (method == nullptr) {
     return Refuse(err, "unknown method \"%s\"", argv[1]);
   }
-  std::vector<std::int32_t> input;
+  Array input = {nullptr, 0};
   const char* arrangementCode = "values";
   if (std::strcmp(argv[2], "--values") == 0) {
     if (!ParseValues(argv[3], &input)) {
@@ -373,36 +383,33 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return Refuse(err, "bad size \"%s\": expected a whole number from 1 to 4096", argv[3]);
     }
     arrangementCode = arrangement->code;
-    Array generated;
-    Allocate(&generated, static_cast<int>(size));
-    if (generated.items == nullptr) {
-      std::fprintf(err, "sortbench-trace: not enough memory\n");
-      return 1;
+    Allocate(&input, static_cast<int>(size));
+    if (input.items == nullptr) {
+      return NoMemory(err);
     }
-    arrangement->generate(&generated, static_cast<int>(size));
-    input.assign(generated.items, generated.items + generated.count);
-    FreeArray(&generated);
+    arrangement->generate(&input, static_cast<int>(size));
   }
   Array array;
-  Allocate(&array, static_cast<int>(input.size()));
+  Allocate(&array, input.count);
   if (array.items == nullptr) {
-    std::fprintf(err, "sortbench-trace: not enough memory\n");
-    return 1;
+    FreeArray(&input);
+    return NoMemory(err);
   }
-  std::memcpy(array.items, input.data(), input.size() * sizeof(std::int32_t));
+  std::memcpy(array.items, input.items,
+              static_cast<std::size_t>(input.count) * sizeof(std::int32_t));
   Trace trace = {};
-  const bool sorted = method->traced(&array, &trace);
-  const std::vector<std::int32_t> output(array.items, array.items + array.count);
-  FreeArray(&array);
+  const bool sorted = method->traced(&array, &trace) && !trace.truncated;
+  int status = 0;
   if (!sorted) {
-    std::fprintf(err, "sortbench-trace: not enough memory to sort\n");
-    return 1;
-  }
-  if (!WriteTraceJson(out, method->code, arrangementCode, input, &trace, output)) {
+    status = NoMemory(err);
+  } else if (!WriteTraceJson(out, method->code, arrangementCode, &input, &trace, &array)) {
     std::fprintf(err, "sortbench-trace: cannot write the trace\n");
-    return 1;
+    status = 1;
   }
-  return 0;
+  FreeTrace(&trace);
+  FreeArray(&array);
+  FreeArray(&input);
+  return status;
 }
 
 #ifndef SORTBENCH_NO_MAIN

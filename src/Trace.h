@@ -6,7 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+
+#include "Array.h"
 
 enum class TraceKind : std::uint8_t {
   kAssignment,  // first: the target and the value stored; second: where the value came from
@@ -71,11 +72,18 @@ struct TraceEvent {
   std::int64_t span[3];
 };
 
+// The events in plain storage that doubles when full: the sorting module records into it, and
+// the program and its benchmarks need no C++ runtime library for that. Zero-initialise it.
 struct Trace {
-  std::vector<TraceEvent> events;
+  TraceEvent* events;
+  std::int64_t count;
+  std::int64_t capacity;
   std::int64_t assignments;  // assignment events so far
   std::int64_t comparisons;  // comparison events so far
+  bool truncated;            // storage ran out and events were dropped
 };
+
+void FreeTrace(Trace* trace);
 
 inline TraceOperand InArray(std::int64_t at, std::int32_t value) {
   return {TracePlace::kArray, at, value};
@@ -100,11 +108,11 @@ const char* TracePlaceName(TracePlace place);
 const char* TraceRuleName(TraceRule rule);
 const char* TraceOperatorName(TraceOperator op);
 
-// Writes the trace of sorting input with the method whose code is method as one JSON object.
-// output is the array the routine left. False when a write fails.
-bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement,
-                    const std::vector<std::int32_t>& input, const Trace* trace,
-                    const std::vector<std::int32_t>& output);
+// Writes the trace of sorting input with the method whose code is method as one JSON object;
+// arrangement is the arrangement's code, or "values" for an array typed in, and output the
+// array the routine left. False when a write fails.
+bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement, const Array* input,
+                    const Trace* trace, const Array* output);
 
 // The largest array sortbench-trace traces: some 10^5 events, what a page still plays smoothly.
 constexpr int kLargestTrace = 4096;
@@ -112,9 +120,10 @@ constexpr int kLargestTrace = 4096;
 // Exit statuses of sortbench-trace.
 constexpr int kTraceUsage = 2;
 
-// Parses a comma-separated list of 32-bit integers, 1 to kLargestTrace of them, into values.
-// False for anything else (empty items, blanks, signs without digits, out of range).
-bool ParseValues(const char* text, std::vector<std::int32_t>* values);
+// Parses a comma-separated list of 32-bit integers, 1 to kLargestTrace of them, into values,
+// which it allocates. False, with nothing allocated, for anything else (empty items, blanks,
+// a '+', signs without digits, values out of range).
+bool ParseValues(const char* text, Array* values);
 
 // The program: parses argv, traces, writes JSON to out and messages to err; returns the exit
 // status (0, kTraceUsage for bad arguments, 1 when storage or the output fails).

@@ -59,6 +59,9 @@ def parser():
                    help="also write everything the tables show as JSON")
     p.add_argument("--html", metavar="FILE",
                    help="also write a self-contained HTML report page")
+    p.add_argument("--trace", action="append", metavar="TRACE.json",
+                   help="with --html: write a page that plays this trace from sortbench-trace "
+                        "instead of a report (twice: two methods on the same array side by side)")
     p.add_argument("--time-floor", metavar="SECONDS", type=_fraction, default=None,
                    help="leave sizes whose median time is below this out of the time fits "
                         "(default 0.0001: a hundred times the log's resolution)")
@@ -148,7 +151,13 @@ def main(argv=None):
         p.error("--fail-on-regression needs --compare")
     from .labels import DEFAULT_TIME_FLOOR
     floor = DEFAULT_TIME_FLOOR if args.time_floor is None else args.time_floor
+    if args.trace and (len(args.trace) > 2 or not args.html or args.log or args.compare
+                       or args.csv or args.plot or args.json):
+        p.error("--trace takes one or two traces, --html PAGE and nothing else")
     try:
+        if args.trace:
+            from .trace_page import run_trace
+            return run_trace(args)
         return (_run_compare if args.compare else _run_one)(args, floor)
     except Fail as e:
         sys.stderr.write("%s: %s\n" % (PROG, e))
