@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Instructions executed by each counted routine and its uncounted form on the same data, from
 # callgrind (valgrind), for every method and arrangement: unlike times, these do not depend on
-# the machine's load. time() is fixed, so the random arrangements are the same on every run.
+# the machine's load. The random arrangements come from one fixed seed, so they are the same on
+# every run.
 #
 #   bench/instructions.sh BUILD_DIR [SIZE]     (default size 10^6)
 set -euo pipefail
@@ -9,9 +10,6 @@ build=$1
 n=${2:-1000000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '#include <time.h>\ntime_t time(time_t *t) { if (t) *t = 1000000000; return 1000000000; }\n' \
-  >"$work/fixtime.c"
-cc -shared -fPIC -O2 -o "$work/fixtime.so" "$work/fixtime.c"
 echo "method arrangement size counted uncounted ratio"
 for m in qui quio hea heao mer mero; do
   case $m in
@@ -19,7 +17,7 @@ for m in qui quio hea heao mer mero; do
     heao) name=HeapSortO ;; mer) name=MergeSort ;; mero) name=MergeSortO ;;
   esac
   for a in sor ran als inv; do
-    LD_PRELOAD="$work/fixtime.so" valgrind --tool=callgrind --callgrind-out-file="$work/out" \
+    valgrind --tool=callgrind --callgrind-out-file="$work/out" \
       "$build/bench/sortbench-sort-pairs" $m $a "$n" >/dev/null 2>&1
     inclusive=$(callgrind_annotate --inclusive=yes "$work/out")
     counted=$(grep -E ":${name}\(Array" <<<"$inclusive" | head -1 | awk '{gsub(",", "", $1); print $1}')

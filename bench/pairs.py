@@ -9,16 +9,14 @@ two sorts run back to back on the same data, so a slow spell of a shared machine
                  [--methods qui ...] [--arrangements sor ...]
 
 The methods and arrangements default to all of the program's own (sortbench-sort-pairs
---codes). time() is fixed, so the random arrangements are the same on every run and in every build.
+--codes). The random arrangements come from one fixed seed, so they are the same on every run and
+in every build.
 """
 import argparse
 import os
 import statistics
 import subprocess
 import sys
-import tempfile
-
-FIXED_TIME = "#include <time.h>\ntime_t time(time_t *t) { if (t) *t = 1000000000; return 1000000000; }\n"
 
 
 def main():
@@ -37,28 +35,21 @@ def main():
     methods, arrangements = (line.split() for line in codes.stdout.splitlines())
     methods = args.methods or methods
     arrangements = args.arrangements or arrangements
-    with tempfile.TemporaryDirectory() as work:
-        source = os.path.join(work, "fixtime.c")
-        with open(source, "w") as out:
-            out.write(FIXED_TIME)
-        library = os.path.join(work, "fixtime.so")
-        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", library, source], check=True)
-        env = dict(os.environ, LD_PRELOAD=library)
-        print("| method | arrangement | size | counted / twin, median (range) | counted ms |")
-        print("| --- | --- | --- | --- | --- |")
-        for size in args.sizes:
-            for method in methods:
-                for arrangement in arrangements:
-                    run = subprocess.run(
-                        ["taskset", "-c", args.cpu, pairs, method, arrangement, size,
-                         str(args.reps)],
-                        capture_output=True, text=True, env=env, check=True)
-                    times = [int(v) for v in run.stdout.split()]
-                    counted, twin = times[0::2], times[1::2]
-                    ratios = sorted(c / t for c, t in zip(counted, twin))
-                    print("| %s | %s | %s | %.3f (%.3f–%.3f) | %.2f |" % (
-                        method, arrangement, size, statistics.median(ratios), ratios[0],
-                        ratios[-1], statistics.median(counted) / 1e6), flush=True)
+    print("| method | arrangement | size | counted / twin, median (range) | counted ms |")
+    print("| --- | --- | --- | --- | --- |")
+    for size in args.sizes:
+        for method in methods:
+            for arrangement in arrangements:
+                run = subprocess.run(
+                    ["taskset", "-c", args.cpu, pairs, method, arrangement, size,
+                     str(args.reps)],
+                    capture_output=True, text=True, check=True)
+                times = [int(v) for v in run.stdout.split()]
+                counted, twin = times[0::2], times[1::2]
+                ratios = sorted(c / t for c, t in zip(counted, twin))
+                print("| %s | %s | %s | %.3f (%.3f–%.3f) | %.2f |" % (
+                    method, arrangement, size, statistics.median(ratios), ratios[0],
+                    ratios[-1], statistics.median(counted) / 1e6), flush=True)
 
 
 if __name__ == "__main__":

@@ -28,9 +28,12 @@ const int kSizes[] = {1000, 10000, 100000, 1000000, 10000000};
 // in random order, resist a machine whose speed drifts better than a few long ones.
 constexpr double kMinTime = 0.1;
 
+// The random arrangements' seed: the same arrays in every run and build, so that figures of
+// different builds compare like with like.
+constexpr unsigned kBenchSeed = 1000000000;
+
 // Inputs are made on first use and shared by every benchmark of the same arrangement and size:
-// the random generators reseed from the clock's seconds, and a counted routine and its twin
-// must sort the same data for their ratio to mean anything.
+// a counted routine and its twin must sort the same data for their ratio to mean anything.
 struct Inputs {
   std::map<std::pair<const Arrangement*, int>, std::vector<std::int32_t>> made;
 };
@@ -41,7 +44,7 @@ const std::vector<std::int32_t>* InputFor(Inputs* inputs, const Arrangement* arr
     // As the driver does it: fresh zero-filled storage, then generator(array, count).
     Array array;
     Allocate(&array, n);
-    arrangement->generate(&array, array.count);
+    arrangement->generate(&array, array.count, kBenchSeed);
     values.assign(array.items, array.items + n);
     FreeArray(&array);
   }

@@ -15,6 +15,10 @@
 
 namespace {
 
+// The random arrangements' seed: the same arrays in every run and build, so that profiles and
+// instruction counts of different builds compare like with like.
+constexpr unsigned kBenchSeed = 1000000000;
+
 long long ThreadNanoseconds() {
   timespec now;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -43,7 +47,7 @@ int main(int argc, char** argv) {
   const int reps = argc >= 5 ? std::atoi(argv[4]) : 1;
   Array input;
   Allocate(&input, n);
-  arrangement->generate(&input, n);
+  arrangement->generate(&input, n, kBenchSeed);
   Array work;
   Allocate(&work, n);
   for (int r = 0; r < reps; ++r) {

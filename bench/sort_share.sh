@@ -2,10 +2,10 @@
 # Share of a script's wall time spent inside the sorts: runs each given sortbench binary on the
 # script (default examples/big/in.txt) in turn, RUNS times, pinned to one CPU, and prints per
 # binary the wall time, the sum of the logged sort times, their ratio and the peak resident
-# memory (medians, with the range). time() is fixed for the runs (the random arrangements seed
-# from it), so that all of them must log the same counts and print the same; that is checked.
+# memory (medians, with the range). Every run gets --seed SEED, so that all of them must log the
+# same counts and print the same; that is checked (a binary without --seed fails it).
 #
-#   CPU=13 RUNS=5 bench/sort_share.sh [-s SCRIPT] BINARY...
+#   CPU=13 RUNS=5 SEED=1 bench/sort_share.sh [-s SCRIPT] BINARY...
 set -euo pipefail
 script=$(cd "$(dirname "$0")/.." && pwd)/examples/big/in.txt
 if [ "${1:-}" = "-s" ]; then
@@ -14,24 +14,17 @@ if [ "${1:-}" = "-s" ]; then
 fi
 cpu=${CPU:-13}
 runs=${RUNS:-5}
+seed=${SEED:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cat >"$work/fixtime.c" <<'C'
-#include <time.h>
-time_t time(time_t *t) {
-  if (t) *t = 1000000000;
-  return 1000000000;
-}
-C
-cc -shared -fPIC -O2 -o "$work/fixtime.so" "$work/fixtime.c"
 for ((r = 0; r < runs; ++r)); do
   for ((b = 1; b <= $#; ++b)); do
     bin=$(realpath "${!b}")
     dir="$work/$b-$r"
     mkdir -p "$dir"
     cp "$script" "$dir/in.txt"
-    (cd "$dir" && /usr/bin/time -f "%e %M" -o time.txt env LD_PRELOAD="$work/fixtime.so" \
-      taskset -c "$cpu" "$bin" >stdout.txt)
+    (cd "$dir" && /usr/bin/time -f "%e %M" -o time.txt taskset -c "$cpu" "$bin" --seed "$seed" \
+      >stdout.txt)
   done
 done
 /usr/bin/python3 - "$work" "$runs" "$@" <<'PY'

@@ -35,14 +35,12 @@
 #define SORTBENCH_FUZZ_WRITE_FAILURES 1
 #endif
 
-// A fixed clock for the whole process: the random arrangements reseed from time(), so this
-// lets them be made again outside the driver, and makes every finding replay exactly.
-time_t time(time_t* out) noexcept {
-  const time_t fixed = 1000000000;
-  if (out != nullptr) {
-    *out = fixed;
-  }
-  return fixed;
+// The driver's clock, fixed: the random arrangements seed from its second, so this lets them
+// be made again outside the driver, and makes every finding replay exactly.
+constexpr time_t kFixedTime = 1000000000;
+
+static time_t FixedClock() {
+  return kFixedTime;
 }
 
 namespace {
@@ -71,7 +69,7 @@ const MethodRule kMethodRules[] = {
 struct ArrangementRule {
   const char* code;
   const char* label;
-  void (*generate)(Array*, int);
+  void (*generate)(Array*, int, unsigned);
 };
 
 const ArrangementRule kArrangementRules[] = {
@@ -207,7 +205,7 @@ const Redone& Redo(std::map<RedoneKey, Redone>* done, const MethodRule* method,
   Redone redone = {{}, {}, 0, 0};
   Array array;
   Allocate(&array, size);
-  arrangement->generate(&array, size);
+  arrangement->generate(&array, size, static_cast<unsigned>(kFixedTime));
   redone.before.assign(array.items, array.items + size);
   if (method->sort == QuickSortO) {
     // The stack grows when a push is refused; the counts must not depend on where it starts.
@@ -538,7 +536,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
-  const RunOptions options = {progressStream, controls.largestArray};
+  const RunOptions options = {progressStream, controls.largestArray, {false, 0, FixedClock}};
   const int status = RunBenchmark(script, logStream, &options);
   const int writesDuringRun = log.writes;
   const bool failedDuringRun = log.failedAt != 0;

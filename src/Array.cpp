@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -117,7 +116,8 @@ static int SortedValue(std::int64_t i, int count, int max) {
                           (static_cast<double>(i) / static_cast<double>(count)));
 }
 
-void GenerateSorted(Array* array, int max) {
+void GenerateSorted(Array* array, int max, unsigned seed) {
+  (void)seed;
   const int count = array->count;
   std::int32_t* items = array->items;
   for (std::int64_t i = 0; i < count; ++i) {
@@ -125,7 +125,8 @@ void GenerateSorted(Array* array, int max) {
   }
 }
 
-void GenerateInvert(Array* array, int max) {
+void GenerateInvert(Array* array, int max, unsigned seed) {
+  (void)seed;
   const int count = array->count;
   std::int32_t* items = array->items;
   const double dmax = static_cast<double>(max);
@@ -133,10 +134,6 @@ void GenerateInvert(Array* array, int max) {
     items[i] =
         static_cast<int>(dmax - dmax * (static_cast<double>(i) / static_cast<double>(count)) - 1.0);
   }
-}
-
-static void Reseed(Draws* draws) {
-  SeedDraws(draws, static_cast<unsigned>(std::time(nullptr)));
 }
 
 static void FillIdentity(Array* array) {
@@ -157,10 +154,10 @@ static void Exchange(std::int32_t* items, std::int64_t p, std::int64_t q) {
 // draw also asks for the two elements it will exchange, so that they are on their way while
 // the rest of the block is drawn. Draws and exchanges keep their order, so the arrays are the
 // same.
-void GenerateRandomNoRep(Array* array, int max) {
+void GenerateRandomNoRep(Array* array, int max, unsigned seed) {
   FillIdentity(array);
   Draws draws;
-  Reseed(&draws);
+  SeedDraws(&draws, seed);
   std::int32_t* items = array->items;
   // Draws are non-negative, so their products' remainders are the unsigned ones.
   const Divisor byMax = MakeDivisor(static_cast<std::uint64_t>(max));
@@ -184,10 +181,10 @@ void GenerateRandomNoRep(Array* array, int max) {
   });
 }
 
-void GenerateAlmostSortedNoRep(Array* array, int max) {
+void GenerateAlmostSortedNoRep(Array* array, int max, unsigned seed) {
   FillIdentity(array);
   Draws draws;
-  Reseed(&draws);
+  SeedDraws(&draws, seed);
   std::int32_t* items = array->items;
   const double limit = array->count * kExchangedShare;
   std::int64_t p[kDrawBlock];
@@ -209,9 +206,9 @@ void GenerateAlmostSortedNoRep(Array* array, int max) {
   }
 }
 
-void GenerateRandom(Array* array, int max) {
+void GenerateRandom(Array* array, int max, unsigned seed) {
   Draws draws;
-  Reseed(&draws);
+  SeedDraws(&draws, seed);
   std::int32_t* items = array->items;
   for (std::int64_t i = 0; i < array->count; ++i) {
     const std::int64_t r1 = Draw(&draws);
@@ -220,7 +217,7 @@ void GenerateRandom(Array* array, int max) {
   }
 }
 
-void GenerateAlmostSorted(Array* array, int max) {
+void GenerateAlmostSorted(Array* array, int max, unsigned seed) {
   const int count = array->count;
   std::int32_t* items = array->items;
   // In 64 bits: count * 9 leaves the 32-bit range from about 238 million elements on.
@@ -230,7 +227,7 @@ void GenerateAlmostSorted(Array* array, int max) {
     items[i] = SortedValue(i, count, max);
   }
   Draws draws;
-  Reseed(&draws);
+  SeedDraws(&draws, seed);
   for (; i < count; ++i) {
     items[i] = Draw(&draws) % max;
   }

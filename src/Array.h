@@ -116,12 +116,15 @@ inline std::uint64_t Remainder(const Divisor* by, std::uint64_t x) {
   return static_cast<std::uint64_t>((bottom + top) >> 64);
 }
 
-void GenerateSorted(Array* array, int max);
-void GenerateInvert(Array* array, int max);
-void GenerateRandomNoRep(Array* array, int max);
-void GenerateAlmostSortedNoRep(Array* array, int max);
-void GenerateRandom(Array* array, int max);
-void GenerateAlmostSorted(Array* array, int max);
+// The generators fill the array's count elements. The random ones seed their draws from seed
+// (as srand(seed) would), which their caller chooses, so that a harness can make any array
+// again; the others ignore it, so that every generator can stand in one table.
+void GenerateSorted(Array* array, int max, unsigned seed);
+void GenerateInvert(Array* array, int max, unsigned seed);
+void GenerateRandomNoRep(Array* array, int max, unsigned seed);
+void GenerateAlmostSortedNoRep(Array* array, int max, unsigned seed);
+void GenerateRandom(Array* array, int max, unsigned seed);
+void GenerateAlmostSorted(Array* array, int max, unsigned seed);
 
 // The random generators draw a block of positions before they exchange them (see Array.cpp).
 constexpr int kDrawBlock = 64;
@@ -140,7 +143,7 @@ void ForEachDrawBlock(std::int64_t count, Visit visit) {
 // The arrangements a script can ask for: code, generator and the label the log shows.
 struct Arrangement {
   const char* code;
-  void (*generate)(Array*, int);
+  void (*generate)(Array*, int max, unsigned seed);
   const char* label;
 };
 

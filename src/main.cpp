@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
 #include "Array.h"
@@ -167,9 +168,10 @@ void Generate(Run* run, const Request* request) {
   if (array->count == 0) {
     return;
   }
-  WithProgress(&run->progress, run->lineNumber, "generating", request->arrangement->label,
-               request->size,
-               [array, request] { request->arrangement->generate(array, array->count); });
+  const unsigned seed = SeedForLine(&run->options->seeds, run->lineNumber);
+  WithProgress(
+      &run->progress, run->lineNumber, "generating", request->arrangement->label, request->size,
+      [array, request, seed] { request->arrangement->generate(array, array->count, seed); });
 }
 
 bool ParsePrintFlag(const char* text, bool* echo) {
@@ -381,6 +383,43 @@ std::int32_t ParseSize(const char* text) {
   return static_cast<std::int32_t>(value);
 }
 
+unsigned LineSeed(std::uint32_t seed, int lineNumber) {
+  std::uint32_t mixed = seed + 2654435769u * static_cast<std::uint32_t>(lineNumber);
+  mixed ^= mixed >> 16;
+  mixed *= 0x85ebca6bu;
+  mixed ^= mixed >> 13;
+  mixed *= 0xc2b2ae35u;
+  mixed ^= mixed >> 16;
+  return mixed;
+}
+
+bool ParseSeed(const char* text, std::uint32_t* seed) {
+  if (*text == '\0') {
+    return false;
+  }
+  std::uint64_t value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') {
+      return false;
+    }
+    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+    // Checked at every digit, so that a long digit string cannot wrap back into range.
+    if (value > 0xffffffffu) {
+      return false;
+    }
+  }
+  *seed = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+unsigned SeedForLine(const SeedSource* source, int lineNumber) {
+  if (source->given) {
+    return LineSeed(source->seed, lineNumber);
+  }
+  const std::time_t now = source->clock != nullptr ? source->clock() : std::time(nullptr);
+  return static_cast<unsigned>(now);
+}
+
 int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options) {
   Run run = {};
   run.script = script;
@@ -404,8 +443,10 @@ namespace {
 #define SORTBENCH_VERSION "unknown"
 #endif
 
+constexpr char kUsageLine[] = "Usage: sortbench [--seed N] [--help | --version]\n";
+
 constexpr char kUsage[] =
-    "Usage: sortbench [--help | --version]\n"
+    "Usage: sortbench [--seed N] [--help | --version]\n"
     "\n"
     "Runs the sorting experiments listed in in.txt in the current directory and writes one\n"
     "line per experiment to log.txt there, replacing an earlier log. in.txt starts with the\n"
@@ -414,24 +455,72 @@ constexpr char kUsage[] =
     "  ARRANGEMENT  sor (sorted), ran (random), als (almost sorted), inv (inverted)\n"
     "  PRINT        pri (echo the array on standard output) or npr\n"
     "  METHOD       qui, quio (quicksort), hea, heao (heapsort), mer, mero (mergesort)\n"
+    "\n"
+    "  --seed N     draw the ran and als arrays from N (0 to 4294967295) and the line's\n"
+    "               number: every line gets its own array, and the same N the same arrays\n"
+    "               on every run. Without it they are drawn from the clock's second, so\n"
+    "               lines run within one second sort the same array.\n"
+    "\n"
     "Other arguments are ignored. Exit status: 0 when the whole script ran, 1 when a file,\n"
-    "the header or storage fails, 4 when a sort left its array unsorted.\n"
+    "the header or storage fails, 2 for a wrong --seed, 4 when a sort left its array\n"
+    "unsorted.\n"
     "\n"
     "Full description: README.md at the top of the source tree; cmake --install puts a copy\n"
     "in PREFIX/share/doc/sortbench.\n";
 
-// Answers --help, -h and --version. Every other argument is ignored, so that callers that
-// pass some keep working. Returns false when there was nothing to answer.
-bool AnswerArguments(int argc, char** argv, int* status) {
+// Reads the command line. --help, -h and --version are answered (the first of them, wherever
+// it stands) and a wrong --seed is refused, both without touching in.txt or log.txt; every
+// other argument is ignored, so that callers that pass some keep working. Returns false when
+// the run is to go on, with *seeds set.
+bool ReadArguments(int argc, char** argv, SeedSource* seeds, int* status) {
+  const char* question = nullptr;
+  const char* wrongSeed = nullptr;
+  bool seedMissing = false;
   for (int k = 1; k < argc; ++k) {
-    if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-    } else if (std::strcmp(argv[k], "--version") == 0) {
-      std::printf("sortbench %s\n", SORTBENCH_VERSION);
+    const char* argument = argv[k];
+    const char* value = nullptr;
+    if (std::strcmp(argument, "--seed") == 0) {
+      if (k + 1 == argc) {
+        seedMissing = true;
+        continue;
+      }
+      value = argv[++k];
+    } else if (std::strncmp(argument, "--seed=", 7) == 0) {
+      value = argument + 7;
+    } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+               std::strcmp(argument, "--version") == 0) {
+      if (question == nullptr) {
+        question = argument;
+      }
+      continue;
     } else {
       continue;
     }
+    // Given twice, the last one counts; a wrong one anywhere is refused.
+    if (ParseSeed(value, &seeds->seed)) {
+      seeds->given = true;
+    } else if (wrongSeed == nullptr) {
+      wrongSeed = value;
+    }
+  }
+  if (question != nullptr) {
+    if (std::strcmp(question, "--version") == 0) {
+      std::printf("sortbench %s\n", SORTBENCH_VERSION);
+    } else {
+      std::fputs(kUsage, stdout);
+    }
     *status = std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
+    return true;
+  }
+  if (wrongSeed != nullptr || seedMissing) {
+    if (wrongSeed != nullptr) {
+      std::fprintf(stderr, "sortbench: --seed needs a number from 0 to 4294967295, not \"%s\"\n",
+                   wrongSeed);
+    } else {
+      std::fprintf(stderr, "sortbench: --seed needs a number from 0 to 4294967295\n");
+    }
+    std::fputs(kUsageLine, stderr);
+    *status = kExitUsage;
     return true;
   }
   return false;
@@ -489,7 +578,8 @@ int CloseLog(std::FILE* log, int status) {
 int main(int argc, char** argv) {
   OpenStandardDescriptors();
   int status = kExitSuccess;
-  if (AnswerArguments(argc, argv, &status)) {
+  SeedSource seeds = {false, 0, nullptr};
+  if (ReadArguments(argc, argv, &seeds, &status)) {
     return status;
   }
   // The echo is a view of the run, the log its record: a reader of standard output that goes
@@ -518,7 +608,7 @@ int main(int argc, char** argv) {
   if (terminal) {
     EraseProgressOnSignals();
   }
-  const RunOptions options = {terminal ? stderr : nullptr, kLargestSize};
+  const RunOptions options = {terminal ? stderr : nullptr, kLargestSize, seeds};
   status = CloseLog(log, RunBenchmark(script, log, &options));
   std::fclose(script);
   return status;

@@ -87,41 +87,25 @@ TEST(ArrayTest, RandomArrangementsArePermutations) {
 }
 
 TEST(ArrayTest, RandomValuesAreProductsOfTwoDrawsIn64Bits) {
-  for (;;) {
-    const time_t before = time(nullptr);
-    Array array;
-    Allocate(&array, 40);
-    GenerateRandom(&array, 40);
-    std::vector<std::int32_t> values = Items(array);
-    FreeArray(&array);
-    if (time(nullptr) != before)
-      continue;
-    std::srand(static_cast<unsigned>(before));
-    for (int k = 0; k < 40; ++k) {
-      const long long r1 = std::rand();
-      const long long r2 = std::rand();
-      EXPECT_EQ(values[static_cast<std::size_t>(k)], (r1 * r2) % 40);
-    }
-    return;
+  const std::vector<std::int32_t> values = Generated(GenerateRandom, 40);
+  std::srand(kTestSeed);
+  for (int k = 0; k < 40; ++k) {
+    const long long r1 = std::rand();
+    const long long r2 = std::rand();
+    EXPECT_EQ(values[static_cast<std::size_t>(k)], (r1 * r2) % 40);
   }
 }
 
 // The draws go to the last tenth in order, one per position: no more, no fewer.
 TEST(ArrayTest, AlmostSortedDrawsTheLastTenth) {
   for (int n : {1, 10, 50, 101}) {
-    for (;;) {
-      const time_t before = time(nullptr);
-      const std::vector<std::int32_t> values = Generated(GenerateAlmostSorted, n);
-      if (time(nullptr) != before)
-        continue;
-      std::vector<std::int32_t> expected = Generated(GenerateSorted, n);
-      std::srand(static_cast<unsigned>(before));
-      for (int k = n * 9 / 10; k < n; ++k) {
-        expected[static_cast<std::size_t>(k)] = std::rand() % n;
-      }
-      EXPECT_EQ(values, expected) << "n=" << n;
-      break;
+    const std::vector<std::int32_t> values = Generated(GenerateAlmostSorted, n);
+    std::vector<std::int32_t> expected = Generated(GenerateSorted, n);
+    std::srand(kTestSeed);
+    for (int k = n * 9 / 10; k < n; ++k) {
+      expected[static_cast<std::size_t>(k)] = std::rand() % n;
     }
+    EXPECT_EQ(values, expected) << "n=" << n;
   }
 }
 
@@ -176,34 +160,28 @@ TEST(ArrayTest, RandomArrangementsFollowTheDrawsInOrder) {
   // 10, 100 and 101: the last sizes with 1 and 10 exchanges, the first with 11.
   for (int n : {1, 10, 63, 64, 65, 100, 101, 200, 1000}) {
     for (bool almost : {false, true}) {
-      for (;;) {
-        const time_t before = time(nullptr);
-        const std::vector<std::int32_t> made =
-            Generated(almost ? GenerateAlmostSortedNoRep : GenerateRandomNoRep, n);
-        if (time(nullptr) != before)
-          continue;
-        std::vector<std::int32_t> expected = Ascending(n);
-        std::srand(static_cast<unsigned>(before));
-        const long long exchanges = almost ? (n + 9) / 10 : n;
-        for (long long k = 0; k < exchanges; ++k) {
-          long long p;
-          long long q;
-          if (almost) {
-            p = std::rand() % n;
-            q = std::rand() % n;
-          } else {
-            const long long r1 = std::rand();
-            const long long r2 = std::rand();
-            const long long r3 = std::rand();
-            const long long r4 = std::rand();
-            p = (r1 * r2) % n;
-            q = (r3 * r4) % n;
-          }
-          std::swap(expected[static_cast<std::size_t>(p)], expected[static_cast<std::size_t>(q)]);
+      const std::vector<std::int32_t> made =
+          Generated(almost ? GenerateAlmostSortedNoRep : GenerateRandomNoRep, n);
+      std::vector<std::int32_t> expected = Ascending(n);
+      std::srand(kTestSeed);
+      const long long exchanges = almost ? (n + 9) / 10 : n;
+      for (long long k = 0; k < exchanges; ++k) {
+        long long p;
+        long long q;
+        if (almost) {
+          p = std::rand() % n;
+          q = std::rand() % n;
+        } else {
+          const long long r1 = std::rand();
+          const long long r2 = std::rand();
+          const long long r3 = std::rand();
+          const long long r4 = std::rand();
+          p = (r1 * r2) % n;
+          q = (r3 * r4) % n;
         }
-        EXPECT_EQ(made, expected) << "n=" << n << " almost=" << almost;
-        break;
+        std::swap(expected[static_cast<std::size_t>(p)], expected[static_cast<std::size_t>(q)]);
       }
+      EXPECT_EQ(made, expected) << "n=" << n << " almost=" << almost;
     }
   }
 }
@@ -293,7 +271,7 @@ TEST(ReuseTest, KeepsABlockThatFitsAndReplacesOneThatDoesNot) {
 TEST(ReuseTest, KeepsTheRunBufferAMergesortHandedBack) {
   Array array;
   Allocate(&array, 2);
-  GenerateInvert(&array, 2);
+  GenerateInvert(&array, 2, kTestSeed);
   std::int32_t* block = array.items;
   std::int64_t assignments = 0;
   std::int64_t comparisons = 0;
@@ -302,7 +280,7 @@ TEST(ReuseTest, KeepsTheRunBufferAMergesortHandedBack) {
   block = array.items;
   ReuseOrAllocate(&array, 2);
   EXPECT_EQ(array.items, block);
-  GenerateInvert(&array, 2);
+  GenerateInvert(&array, 2, kTestSeed);
   EXPECT_EQ(Items(array), (std::vector<std::int32_t>{1, 0}));
   FreeArray(&array);
 }

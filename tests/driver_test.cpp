@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "main.h"
 #include "test_util.h"
@@ -26,11 +29,18 @@ std::string ReadAll(std::FILE* file) {
   return text;
 }
 
-Outcome RunWithScript(std::FILE* script) {
+// The clock's second the driver tests seed from, unless a test gives a seed.
+constexpr std::time_t kFixedSecond = 1700000000;
+
+std::time_t FixedClock() {
+  return kFixedSecond;
+}
+
+Outcome RunWithScript(std::FILE* script, SeedSource seeds = {false, 0, FixedClock}) {
   std::FILE* log = std::tmpfile();
   ::testing::internal::CaptureStdout();
   Outcome outcome;
-  const RunOptions options = {nullptr, 2147483647};
+  const RunOptions options = {nullptr, 2147483647, seeds};
   outcome.status = RunBenchmark(script, log, &options);
   std::fflush(stdout);
   outcome.console = ::testing::internal::GetCapturedStdout();
@@ -39,11 +49,11 @@ Outcome RunWithScript(std::FILE* script) {
   return outcome;
 }
 
-Outcome RunText(const std::string& text) {
+Outcome RunText(const std::string& text, SeedSource seeds = {false, 0, FixedClock}) {
   std::FILE* script = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), script);
   std::rewind(script);
-  Outcome outcome = RunWithScript(script);
+  Outcome outcome = RunWithScript(script, seeds);
   std::fclose(script);
   return outcome;
 }
@@ -217,6 +227,88 @@ TEST(DriverTest, EchoPrintsTitleAndArrayBeforeAndAfter) {
                              Result("Quicksort;", "Sorted;", 10, 24, 67));
 }
 
+// What the echo shows of an array.
+std::string Shown(const std::vector<std::int32_t>& values) {
+  std::string text = "\nArray:\n";
+  for (const std::int32_t value : values) {
+    text += std::to_string(value) + " - ";
+  }
+  return text + "\n";
+}
+
+// The echo of a quicksort line whose generator made values.
+std::string QuicksortEcho(std::vector<std::int32_t> values) {
+  std::string text = "Quicksort:\n" + Shown(values);
+  std::sort(values.begin(), values.end());
+  return text + Shown(values);
+}
+
+// Lines 2, 3, 5 and 6 draw; line 4 stops at its arrangement and draws nothing.
+const char kDrawingScript[] =
+    "SortingInput.dat\n20;ran;pri;qui\n20;ran;pri;qui\n7\n"
+    "20;als;pri;qui\n20;ran;pri;qui\n";
+
+TEST(DriverTest, GivenSeedDrawsEachLineFromTheSeedAndItsNumber) {
+  const std::uint32_t seed = 42;
+  const Outcome outcome = RunText(kDrawingScript, {true, seed, nullptr});
+  const auto made = [seed](void (*generate)(Array*, int, unsigned), int line) {
+    return Generated(generate, 20, LineSeed(seed, line));
+  };
+  EXPECT_EQ(outcome.console, QuicksortEcho(made(GenerateRandomNoRep, 2)) +
+                                 QuicksortEcho(made(GenerateRandomNoRep, 3)) +
+                                 QuicksortEcho(made(GenerateAlmostSortedNoRep, 5)) +
+                                 QuicksortEcho(made(GenerateRandomNoRep, 6)));
+  // Equal requests on different lines sort different arrays.
+  EXPECT_NE(made(GenerateRandomNoRep, 2), made(GenerateRandomNoRep, 3));
+  EXPECT_NE(made(GenerateRandomNoRep, 3), made(GenerateRandomNoRep, 6));
+  // The clock is not read: a run with another one is the same.
+  EXPECT_EQ(RunText(kDrawingScript, {true, seed, FixedClock}).console, outcome.console);
+  EXPECT_NE(RunText(kDrawingScript, {true, seed + 1, nullptr}).console, outcome.console);
+}
+
+TEST(DriverTest, WithoutSeedEveryLineDrawsFromTheClocksSecond) {
+  const Outcome outcome = RunText(kDrawingScript);
+  const std::vector<std::int32_t> random = Generated(GenerateRandomNoRep, 20, kFixedSecond);
+  EXPECT_EQ(outcome.console,
+            QuicksortEcho(random) + QuicksortEcho(random) +
+                QuicksortEcho(Generated(GenerateAlmostSortedNoRep, 20, kFixedSecond)) +
+                QuicksortEcho(random));
+}
+
+// The formula users reproduce: seed + 2654435769 * line mod 2^32, then MurmurHash3's
+// finalizer. The values come from a separate implementation.
+TEST(DriverTest, LineSeedsArePinned) {
+  const struct {
+    std::uint32_t seed;
+    int line;
+    unsigned expected;
+  } cases[] = {
+      {0, 2, 1020716019u},  {1, 2, 314344336u},          {0, 3, 454327756u},
+      {42, 10, 910337628u}, {123456789, 1, 1573771921u}, {4294967295u, 2147483647, 1449607079u},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LineSeed(c.seed, c.line), c.expected) << c.seed << " line " << c.line;
+  }
+}
+
+TEST(DriverTest, ParseSeedTakesDecimalDigitsUpTo32Bits) {
+  const std::pair<const char*, long long> cases[] = {
+      {"0", 0},           {"7", 7},
+      {"007", 7},         {"4294967295", 4294967295LL},
+      {"4294967296", -1}, {"18446744073709551617", -1},
+      {"", -1},           {"-1", -1},
+      {"+5", -1},         {" 5", -1},
+      {"5 ", -1},         {"0x10", -1},
+      {"1e3", -1},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::uint32_t seed = 99;
+    const bool read = ParseSeed(text, &seed);
+    EXPECT_EQ(read, expected >= 0) << ::testing::PrintToString(text);
+    EXPECT_EQ(static_cast<long long>(seed), read ? expected : 99) << ::testing::PrintToString(text);
+  }
+}
+
 TEST(DriverTest, LongLinesAreReadInPiecesThatCountAsLines) {
   // 8191 bytes fill one read: the first piece ends inside the method field.
   const std::string method(9000, 'q');
@@ -310,7 +402,7 @@ TEST(DriverTest, FailedLogWriteEndsTheRun) {
     std::fwrite(c.script.data(), 1, c.script.size(), script);
     std::rewind(script);
     ::testing::internal::CaptureStdout();
-    const RunOptions options = {nullptr, 2147483647};
+    const RunOptions options = {nullptr, 2147483647, {false, 0, FixedClock}};
     const int status = RunBenchmark(script, log, &options);
     std::fflush(stdout);
     const std::string console = ::testing::internal::GetCapturedStdout();

@@ -370,6 +370,53 @@ TEST_F(ProgramTest, HelpAndVersionLeaveTheLogAlone) {
   EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10);
 }
 
+// A wrong --seed is refused before in.txt is read or log.txt replaced.
+TEST_F(ProgramTest, WrongSeedIsAUsageError) {
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "10;sor;npr;qui\n");
+  WriteFile(dir_ / "log.txt", "an earlier log\n");
+  const std::vector<std::vector<const char*>> cases = {
+      {"--seed"},     {"--seed", "x"},          {"--seed", "-1"},
+      {"--seed", ""}, {"--seed", "4294967296"}, {"--seed=12a"},
+      {"--seed="},    {"--seed", "--quiet"},    {"--seed", "5", "--seed", "+5"},
+  };
+  for (const std::vector<const char*>& arguments : cases) {
+    const std::string what = ::testing::PrintToString(arguments);
+    EXPECT_EQ(Run(Launch{.arguments = arguments}), 2) << what;
+    const std::string message = ReadFile(dir_ / "stderr.txt");
+    EXPECT_EQ(message.rfind("sortbench: --seed needs a number from 0 to 4294967295", 0), 0u)
+        << what << message;
+    EXPECT_NE(message.find("Usage: sortbench [--seed N]"), std::string::npos) << what;
+    EXPECT_EQ(Console(), "") << what;
+    EXPECT_EQ(ReadFile(dir_ / "log.txt"), "an earlier log\n") << what;
+  }
+  EXPECT_EQ(Run(Launch{.arguments = {"--help"}}), 0);
+  EXPECT_NE(Console().find("--seed N"), std::string::npos);
+}
+
+// The same seed gives the same counts in every run, whichever way it is written; another
+// seed other arrays.
+TEST_F(ProgramTest, SameSeedSameCounts) {
+  std::string script = kHeader;
+  for (const char* method : {"qui", "quio", "hea", "heao", "mer", "mero"}) {
+    for (const char* arrangement : {"ran", "als"}) {
+      script += std::string("300;") + arrangement + ";npr;" + method + "\n";
+    }
+  }
+  WriteFile(dir_ / "in.txt", script);
+  std::vector<std::string> logs;
+  for (const std::vector<const char*>& arguments :
+       std::vector<std::vector<const char*>>{{"--seed", "4294967295"},
+                                             {"--seed=4294967295"},
+                                             {"--seed", "1", "--seed", "4294967295"},
+                                             {"--seed", "0"}}) {
+    EXPECT_EQ(Run(Launch{.arguments = arguments}), 0);
+    logs.push_back(Log());
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_EQ(logs[0], logs[2]);
+  EXPECT_NE(logs[0], logs[3]);
+}
+
 // Interrupted during a sort, the program erases its status line and ends by the same signal;
 // the log keeps the lines before the running experiment.
 TEST_F(ProgramTest, InterruptOnATerminalErasesTheStatusLine) {

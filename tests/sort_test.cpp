@@ -262,7 +262,7 @@ TEST(MergeSortOTest, ResultBlockAlternatesWithThePasses) {
 // Every method sorts every arrangement into a permutation of its input; the two heapsorts
 // agree on the result and the counts.
 TEST(SortPropertyTest, EveryMethodSortsEveryArrangement) {
-  void (*const generators[])(Array*, int) = {
+  void (*const generators[])(Array*, int, unsigned) = {
       GenerateSorted, GenerateRandomNoRep, GenerateAlmostSortedNoRep,
       GenerateInvert, GenerateRandom,      GenerateAlmostSorted};
   std::vector<int> sizes;
@@ -274,7 +274,7 @@ TEST(SortPropertyTest, EveryMethodSortsEveryArrangement) {
     for (int n : sizes) {
       Array source;
       Allocate(&source, n);
-      generate(&source, n);
+      generate(&source, n, kTestSeed);
       std::vector<std::int32_t> expected = Items(source);
       std::sort(expected.begin(), expected.end());
       std::int64_t heapCounts[2][2] = {};
@@ -306,7 +306,7 @@ TEST(SortCountsTest, MergeSortAssignmentsDependOnlyOnSize) {
       ++passes;
     Array array;
     Allocate(&array, n);
-    GenerateRandomNoRep(&array, n);
+    GenerateRandomNoRep(&array, n, kTestSeed);
     std::int64_t assignments = 0;
     std::int64_t comparisons = 0;
     MergeSortO(&array, &assignments, &comparisons);

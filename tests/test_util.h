@@ -22,11 +22,15 @@ inline std::vector<std::int32_t> Items(const Array& array) {
   return std::vector<std::int32_t>(array.items, array.items + array.count);
 }
 
+// The seed the tests draw their random arrays from unless they say otherwise.
+constexpr unsigned kTestSeed = 1000000000;
+
 // The values a generator makes for n elements (with max n, as the driver calls it).
-inline std::vector<std::int32_t> Generated(void (*generate)(Array*, int), int n) {
+inline std::vector<std::int32_t> Generated(void (*generate)(Array*, int, unsigned), int n,
+                                           unsigned seed = kTestSeed) {
   Array array;
   Allocate(&array, n);
-  generate(&array, n);
+  generate(&array, n, seed);
   std::vector<std::int32_t> values = Items(array);
   FreeArray(&array);
   return values;
