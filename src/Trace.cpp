@@ -4,8 +4,10 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "Sort.h"
+#include "main.h"
 
 namespace {
 
@@ -251,8 +253,8 @@ void WriteLabel(std::FILE* out, const char* label) {
 
 }  // namespace
 
-bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement, const Array* input,
-                    const Trace* trace, const Array* output) {
+bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement, std::uint32_t seed,
+                    const Array* input, const Trace* trace, const Array* output) {
   const Method* found = FindMethod(method);
   const Arrangement* arranged = FindArrangement(arrangement);
   std::fprintf(out, "{\"format\":\"sortbench-trace\",\"version\":1,\"method\":\"%s\",", method);
@@ -260,7 +262,8 @@ bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement,
   WriteLabel(out, found != nullptr ? found->label : method);
   std::fprintf(out, "\",\"arrangement\":\"%s\",\"arrangementLabel\":\"", arrangement);
   WriteLabel(out, arranged != nullptr ? arranged->label : "Typed in");
-  std::fprintf(out, "\",\"size\":%" PRId32 ",\n\"input\":", input->count);
+  std::fprintf(out, "\",\"seed\":%" PRIu32 ",\"size\":%" PRId32 ",\n\"input\":", seed,
+               input->count);
   WriteValues(out, input);
   std::fputs(",\n\"events\":[", out);
   for (std::int64_t k = 0; k < trace->count; ++k) {
@@ -293,11 +296,12 @@ bool ParseInteger(const char* text, std::int64_t low, std::int64_t high, std::in
 }
 
 constexpr const char* kUsage =
-    "usage: sortbench-trace METHOD ARRANGEMENT SIZE\n"
+    "usage: sortbench-trace METHOD ARRANGEMENT SIZE [--seed N]\n"
     "       sortbench-trace METHOD --values V1,V2,...\n"
     "Sorts one array with METHOD (qui, quio, hea, heao, mer, mero) and writes every counted\n"
     "assignment and comparison, in order, as JSON to standard output. ARRANGEMENT is one of\n"
-    "sor, ran, als, inv; SIZE and the number of values lie between 1 and 4096.\n";
+    "sor, ran, als, inv; SIZE and the number of values lie between 1 and 4096. ran and als\n"
+    "draw from seed N (0 to 4294967295; default the clock's second), which the trace records.\n";
 
 int Refuse(std::FILE* err, const char* message, const char* argument) {
   std::fprintf(err, "sortbench-trace: ");
@@ -357,8 +361,9 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fputs(kUsage, out);
     return 0;
   }
-  if (argc != 4) {
-    return Refuse(err, "expected METHOD ARRANGEMENT SIZE or METHOD --values LIST%s", "");
+  const bool seeded = argc == 6 && std::strcmp(argv[4], "--seed") == 0;
+  if (argc != 4 && !seeded) {
+    return Refuse(err, "expected METHOD ARRANGEMENT SIZE [--seed N] or METHOD --values LIST%s", "");
   }
   const Method* method = FindMethod(argv[1]);
   if (method == nullptr) {
@@ -366,7 +371,14 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   Array input = {nullptr, 0};
   const char* arrangementCode = "values";
+  std::uint32_t seed = static_cast<std::uint32_t>(std::time(nullptr));
+  if (seeded && !ParseSeed(argv[5], &seed)) {
+    return Refuse(err, "bad seed \"%s\": expected a whole number from 0 to 4294967295", argv[5]);
+  }
   if (std::strcmp(argv[2], "--values") == 0) {
+    if (seeded) {
+      return Refuse(err, "--seed goes with an arrangement, not with --values%s", "");
+    }
     if (!ParseValues(argv[3], &input)) {
       return Refuse(err,
                     "bad value list \"%s\": expected 1 to 4096 comma-separated integers between "
@@ -387,7 +399,7 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (input.items == nullptr) {
       return NoMemory(err);
     }
-    arrangement->generate(&input, static_cast<int>(size));
+    arrangement->generate(&input, static_cast<int>(size), seed);
   }
   Array array;
   Allocate(&array, input.count);
@@ -402,7 +414,7 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   int status = 0;
   if (!sorted) {
     status = NoMemory(err);
-  } else if (!WriteTraceJson(out, method->code, arrangementCode, &input, &trace, &array)) {
+  } else if (!WriteTraceJson(out, method->code, arrangementCode, seed, &input, &trace, &array)) {
     std::fprintf(err, "sortbench-trace: cannot write the trace\n");
     status = 1;
   }

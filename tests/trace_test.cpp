@@ -137,7 +137,8 @@ TEST_P(TraceLawTest, EventsAreTheCountedStepsAndReplayToTheOutput) {
   }
   for (int n : sizes) {
     for (const Arrangement& arrangement : kArrangements) {
-      ExpectLaw(method, Generated(arrangement.generate, n), arrangement.code);
+      ExpectLaw(method, Generated(arrangement.generate, n, kTestSeed + static_cast<unsigned>(n)),
+                arrangement.code);
     }
     // Ties: a few values repeated in a scrambled order, and all equal.
     std::vector<std::int32_t> few(static_cast<std::size_t>(n));
@@ -202,6 +203,11 @@ TEST(TraceProgramTest, RefusesBadArgumentsWithStatus2) {
   } cases[] = {
       {{}, "expected METHOD"},
       {{"qui", "ran"}, "expected METHOD"},
+      {{"qui", "ran", "10", "--seed"}, "expected METHOD"},
+      {{"qui", "ran", "10", "--sed", "3"}, "expected METHOD"},
+      {{"qui", "ran", "10", "--seed", "-1"}, "bad seed \"-1\""},
+      {{"qui", "ran", "10", "--seed", "4294967296"}, "bad seed"},
+      {{"qui", "--values", "1,2", "--seed", "3"}, "--seed goes with an arrangement"},
       {{"quick", "ran", "10"}, "unknown method \"quick\""},
       {{"qui", "rand", "10"}, "unknown arrangement \"rand\""},
       {{"qui", "ran", "0"}, "bad size \"0\""},
@@ -238,6 +244,17 @@ TEST(TraceProgramTest, WritesInputEventsOutputAndCounts) {
   const TraceRun generated = RunTraceWith({"heao", "inv", "4096"});
   ASSERT_EQ(generated.status, 0) << generated.err;
   EXPECT_NE(generated.out.find("\"arrangement\":\"inv\""), std::string::npos);
+  // A seed makes the same random array again, and another seed another one.
+  const auto input = [](const std::string& json) {
+    const std::size_t from = json.find("\"input\":");
+    return json.substr(from, json.find("\"events\":") - from);
+  };
+  const TraceRun first = RunTraceWith({"qui", "ran", "50", "--seed", "7"});
+  const TraceRun again = RunTraceWith({"qui", "ran", "50", "--seed", "7"});
+  const TraceRun other = RunTraceWith({"qui", "ran", "50", "--seed", "8"});
+  EXPECT_EQ(first.out, again.out);
+  EXPECT_NE(input(first.out), input(other.out));
+  EXPECT_NE(first.out.find("\"seed\":7,"), std::string::npos);
 }
 
 }  // namespace
