@@ -253,8 +253,9 @@ void WriteLabel(std::FILE* out, const char* label) {
 
 }  // namespace
 
-bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement, std::uint32_t seed,
-                    const Array* input, const Trace* trace, const Array* output) {
+bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement,
+                    const std::uint32_t* seed, const Array* input, const Trace* trace,
+                    const Array* output) {
   const Method* found = FindMethod(method);
   const Arrangement* arranged = FindArrangement(arrangement);
   std::fprintf(out, "{\"format\":\"sortbench-trace\",\"version\":1,\"method\":\"%s\",", method);
@@ -262,8 +263,12 @@ bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement,
   WriteLabel(out, found != nullptr ? found->label : method);
   std::fprintf(out, "\",\"arrangement\":\"%s\",\"arrangementLabel\":\"", arrangement);
   WriteLabel(out, arranged != nullptr ? arranged->label : "Typed in");
-  std::fprintf(out, "\",\"seed\":%" PRIu32 ",\"size\":%" PRId32 ",\n\"input\":", seed,
-               input->count);
+  if (seed != nullptr) {
+    std::fprintf(out, "\",\"seed\":%" PRIu32, *seed);
+  } else {
+    std::fputs("\",\"seed\":null", out);
+  }
+  std::fprintf(out, ",\"size\":%" PRId32 ",\n\"input\":", input->count);
   WriteValues(out, input);
   std::fputs(",\n\"events\":[", out);
   for (std::int64_t k = 0; k < trace->count; ++k) {
@@ -375,7 +380,8 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (seeded && !ParseSeed(argv[5], &seed)) {
     return Refuse(err, "bad seed \"%s\": expected a whole number from 0 to 4294967295", argv[5]);
   }
-  if (std::strcmp(argv[2], "--values") == 0) {
+  const bool typedIn = std::strcmp(argv[2], "--values") == 0;
+  if (typedIn) {
     if (seeded) {
       return Refuse(err, "--seed goes with an arrangement, not with --values%s", "");
     }
@@ -414,7 +420,8 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   int status = 0;
   if (!sorted) {
     status = NoMemory(err);
-  } else if (!WriteTraceJson(out, method->code, arrangementCode, seed, &input, &trace, &array)) {
+  } else if (!WriteTraceJson(out, method->code, arrangementCode, typedIn ? nullptr : &seed, &input,
+                             &trace, &array)) {
     std::fprintf(err, "sortbench-trace: cannot write the trace\n");
     status = 1;
   }

@@ -109,10 +109,12 @@ const char* TraceRuleName(TraceRule rule);
 const char* TraceOperatorName(TraceOperator op);
 
 // Writes the trace of sorting input with the method whose code is method as one JSON object;
-// arrangement is the arrangement's code, or "values" for an array typed in, seed what a random
-// arrangement drew from, and output the array the routine left. False when a write fails.
-bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement, std::uint32_t seed,
-                    const Array* input, const Trace* trace, const Array* output);
+// arrangement is the arrangement's code, or "values" for an array typed in, seed what the
+// arrangement drew from (nullptr for an array typed in), and output the array the routine left.
+// False when a write fails.
+bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement,
+                    const std::uint32_t* seed, const Array* input, const Trace* trace,
+                    const Array* output);
 
 // The largest array sortbench-trace traces: some 10^5 events, what a page still plays smoothly.
 constexpr int kLargestTrace = 4096;

@@ -34,14 +34,15 @@ def read_trace(path):
     return trace
 
 
-def counting_link():
+def counting_link(page):
     """Where the page links the rules to: docs/counting.md in the sources, or the installed
-    copy beside the README; a bare relative name when neither is found."""
+    copy beside the README, relative to the page so that pages kept with the sources keep their
+    links; a bare relative name when neither is found."""
     here = pathlib.Path(__file__).resolve().parent
     for candidate in (here.parent.parent / "docs" / "counting.md",
                       here.parent.parent / "doc" / "sortbench" / "counting.md"):
         if candidate.is_file():
-            return candidate.as_uri()
+            return os.path.relpath(candidate, os.path.dirname(os.path.abspath(page)))
     return "counting.md"
 
 
@@ -61,7 +62,7 @@ def write_trace_page(path, traces):
         undefined=jinja2.StrictUndefined)
     title = " vs ".join(t["methodLabel"] for t in traces)
     html = env.get_template(TEMPLATE).render(
-        title=title, traces=traces, data=_script_json(traces), counting=counting_link())
+        title=title, traces=traces, data=_script_json(traces), counting=counting_link(path))
     try:
         with open(path, "w", encoding="utf-8") as f:
             f.write(html)
