@@ -12,12 +12,11 @@
 // instances, the Uncounted forms the same bodies with the counting compiled out, so that timing
 // one against the other measures the counting and nothing else, and the Traced forms the
 // uncounted bodies given a trace to record every counted step in, so that a reader can follow
-// the counts one by one. The
-// steps that are functions of their own (partition, selection sort, sift-down, merge) are neither
-// inlined nor cloned for constant arguments, so that the compiler cannot specialise them in one
-// form only. Counts are kept in locals and added to the caller's counters once per step, or derived
-// once per call where they depend on the size only, so that the counting does not slow down the
-// loops it measures.
+// the counts one by one. The steps that are functions of their own (partition, selection sort,
+// sift-down, merge) are neither inlined nor cloned for constant arguments, so that the compiler
+// cannot specialise them in one form only. Counts are kept in locals and added to the caller's
+// counters once per step, or derived once per call where they depend on the size only, so that
+// the counting does not slow down the loops it measures.
 
 // gcc's noipa forbids inlining, cloning and the other interprocedural changes; clang knows
 // only noinline, and clones no function for constant arguments.
@@ -95,7 +94,7 @@ struct CountedCut {
   std::int64_t code;
 };
 
-template <bool kCount, typename... Tracing>
+template <bool kCount>
 using CutOf = std::conditional_t<kCount, CountedCut, Cut>;
 
 inline Cut CutIn(Cut cut) {
