@@ -30,7 +30,10 @@ namespace {
 
 // The traced forms are the uncounted bodies handed a trace: a body that is given one (a pack of
 // one Trace*) records into it, and for the other two forms the pack is empty, so their code and
-// signatures are exactly those of bodies that know nothing of tracing.
+// signatures are exactly those of bodies that know nothing of tracing. The traced forms are
+// instantiated in Trace.cpp, which includes this file with SORTBENCH_TRACED_FORMS defined, and
+// not here: their code in this object would move the timed forms' code, and where that lies
+// changes its speed (bench/placement.sh).
 template <typename... Tracing>
 constexpr bool kTraced = sizeof...(Tracing) > 0;
 
@@ -50,6 +53,7 @@ constexpr double kLn2 = 0.6931471805599453;
 // Ranges of this many elements or fewer are selection-sorted by the iterative quicksort.
 constexpr std::int64_t kSelectionSortCutoff = 20;
 
+#ifndef SORTBENCH_TRACED_FORMS
 // Storage for a scratch array, run buffer or stack is part of the sort; without it the run
 // cannot go on. exit() flushes the log, so every line written before stays in the file.
 [[noreturn]] void OutOfMemory() {
@@ -62,6 +66,7 @@ void EndIfRefused(bool sorted) {
     OutOfMemory();
   }
 }
+#endif
 
 // Counts of a quicksort or part of one, kept in registers while it runs.
 struct Tally {
@@ -108,8 +113,8 @@ inline Cut CutIn(CountedCut cut) {
 // The partition's range and pivot, and its pivot choice as the rule charges it: the 4
 // comparisons of asking whether the left element lies strictly between the other two, and when
 // it does not, the 4 of asking the same of the right element; then the pivot is held.
-void TracePivotChoice(Trace* trace, int left, int mid, int right, const std::int32_t* items,
-                      bool leftIsMedian, int chosen) {
+inline void TracePivotChoice(Trace* trace, int left, int mid, int right, const std::int32_t* items,
+                             bool leftIsMedian, int chosen) {
   RecordStructure(trace, TraceKind::kPartition, left, right, items[chosen]);
   const TraceOperand l = InArray(left, items[left]);
   const TraceOperand m = InArray(mid, items[mid]);
@@ -448,14 +453,15 @@ struct SiftEnd {
 
 // A sift-down's start and its held value; one pass's comparisons (the choice between two
 // children only when there are two); a child moving up; the held value stored.
-void TraceSiftStart(Trace* trace, const std::int32_t* items, std::int64_t left, std::int64_t last) {
+inline void TraceSiftStart(Trace* trace, const std::int32_t* items, std::int64_t left,
+                           std::int64_t last) {
   RecordStructure(trace, TraceKind::kSiftDown, left, last);
   RecordAssignment(trace, TraceRule::kSiftHold, Held(TracePlace::kSift, items[left]),
                    InArray(left, items[left]));
 }
 
-void TraceSiftPass(Trace* trace, const std::int32_t* items, std::int32_t x, std::int64_t c,
-                   bool twoChildren) {
+inline void TraceSiftPass(Trace* trace, const std::int32_t* items, std::int32_t x, std::int64_t c,
+                          bool twoChildren) {
   if (twoChildren) {
     RecordComparison(trace, TraceRule::kSiftChild, InArray(c, items[c]), TraceOperator::kLess,
                      InArray(c + 1, items[c + 1]));
@@ -467,11 +473,11 @@ void TraceSiftPass(Trace* trace, const std::int32_t* items, std::int32_t x, std:
                    TraceOperator::kGreaterOrEqual, InArray(c, items[c]));
 }
 
-void TraceSiftMove(Trace* trace, const std::int32_t* items, std::int64_t p, std::int64_t c) {
+inline void TraceSiftMove(Trace* trace, const std::int32_t* items, std::int64_t p, std::int64_t c) {
   RecordAssignment(trace, TraceRule::kSiftMove, InArray(p, items[c]), InArray(c, items[c]));
 }
 
-void TraceSiftStore(Trace* trace, std::int64_t p, std::int32_t x) {
+inline void TraceSiftStore(Trace* trace, std::int64_t p, std::int32_t x) {
   RecordAssignment(trace, TraceRule::kSiftStore, InArray(p, x), Held(TracePlace::kSift, x));
 }
 
@@ -928,6 +934,7 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
 
 }  // namespace
 
+#ifndef SORTBENCH_TRACED_FORMS
 void Partition(int left, int right, int* i, int* j, Array* array, std::int64_t* assignments,
                std::int64_t* comparisons) {
   const CountedCut result = PartitionT<true>(left, right, array->items);
@@ -1048,6 +1055,8 @@ void MergeSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* 
   EndIfRefused(TryMergeSortOT<false>(array, assignments, comparisons));
 }
 
+#else
+
 // The traced forms count nothing themselves, so the counters they are handed stay untouched.
 bool QuickSortTraced(Array* array, Trace* trace) {
   std::int64_t unused = 0;
@@ -1079,6 +1088,9 @@ bool MergeSortOTraced(Array* array, Trace* trace) {
   return TryMergeSortOT<false>(array, &unused, &unused, trace);
 }
 
+#endif
+
+#ifndef SORTBENCH_TRACED_FORMS
 const Method* FindMethod(const char* code) {
   for (const Method& method : kMethods) {
     if (std::strcmp(method.code, code) == 0) {
@@ -1087,3 +1099,4 @@ const Method* FindMethod(const char* code) {
   }
   return nullptr;
 }
+#endif

@@ -431,8 +431,14 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   return status;
 }
 
-#ifndef SORTBENCH_NO_MAIN
+// Only the sortbench-trace program defines this: builds that compile every source into one
+// program (the fuzz target, the huge test) have their entry point in main.cpp.
+#ifdef SORTBENCH_TRACE_MAIN
 int main(int argc, char** argv) {
   return RunTrace(argc, argv, stdout, stderr);
 }
 #endif
+
+// The traced forms of the sorting routines, from Sort.cpp's bodies (see there why here).
+#define SORTBENCH_TRACED_FORMS
+#include "Sort.cpp"
