@@ -22,7 +22,8 @@ std::int32_t ParseSize(const char* text);
 
 // Where the random arrangements' seeds come from. With given, line L's generator gets
 // LineSeed(seed, L): every line its own array, and the same arrays on every run and machine.
-// Without, it gets the clock's second, so that lines run within one second share an array.
+// Without, it gets the clock's second, as it always did: lines run within one second then
+// share an array.
 struct SeedSource {
   bool given;
   std::uint32_t seed;
@@ -30,7 +31,7 @@ struct SeedSource {
   std::time_t (*clock)();
 };
 
-// The seed of line lineNumber (its physical number, the header being line 1) in a run with
+// The seed of line lineNumber (the number its log entry shows, the header being 1) in a run with
 // seed: seed + 2654435769 * lineNumber modulo 2^32, mixed by MurmurHash3's 32-bit finalizer,
 // because glibc's generator starts nearby seeds on related draws.
 unsigned LineSeed(std::uint32_t seed, int lineNumber);
