@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "PilhaAD.h"
+#include "Trace.h"
 
 // Every routine is written once, as a template on kCount: the named routines are the counted
 // instances, the Uncounted forms the same bodies with the counting compiled out, so that timing
@@ -281,11 +282,10 @@ bool GrowStack(Pilha* stack) {
   return true;
 }
 
-// The counted and uncounted forms run the same selection sort; the counted one adds its counts
-// from the size.
+// The selection sort of lo..hi; the traced form records its steps.
 template <typename... Tracing>
-SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t hi,
-                              Tracing*... trace) {
+[[gnu::always_inline]] inline void SelectionSortT(std::int32_t* items, std::int64_t lo,
+                                                  std::int64_t hi, Tracing*... trace) {
   if (lo >= hi) {
     return;
   }
@@ -310,6 +310,12 @@ SORT_STEP void SelectionSortT(std::int32_t* items, std::int64_t lo, std::int64_t
     items[m] = items[s];
     items[s] = held;
   }
+}
+
+// The counted and uncounted forms run the same selection sort, one step of its own; the counted
+// one adds its counts from the size.
+SORT_STEP void SelectionSort(std::int32_t* items, std::int64_t lo, std::int64_t hi) {
+  SelectionSortT(items, lo, hi);
 }
 
 // The counts of a selection sort of lo..hi: k(k - 1) / 2 comparisons, 3 (k - 1) assignments.
@@ -359,7 +365,11 @@ bool QuickSortOStepsT(Array* array, Pilha* stack, Tally* counts, Tracing*... tra
         continue;
       }
     } else {
-      SelectionSortT(items, lo, hi, trace...);
+      if constexpr (kTraced<Tracing...>) {
+        SelectionSortT(items, lo, hi, trace...);
+      } else {
+        SelectionSort(items, lo, hi);
+      }
       if constexpr (kCount) {
         AddSelectionSort(&tally, lo, hi);
       }

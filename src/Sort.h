@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "Array.h"
-#include "Trace.h"
+
+struct Trace;
+
 
 // Counting, common to all six: an assignment is one store of an element value into the array, a
 // scratch array or run buffer, or into a held value (pivot, exchange temporary, sift-down
@@ -95,13 +97,18 @@ bool HeapSortTraced(Array* array, Trace* trace);
 bool HeapSortOTraced(Array* array, Trace* trace);
 bool MergeSortTraced(Array* array, Trace* trace);
 bool MergeSortOTraced(Array* array, Trace* trace);
+// The traced form of the method whose code is exactly code, or nullptr. The method table does not
+// name the traced forms, so that programs that do not trace (sortbench, the benchmarks) do not
+// link them: their code would move the timed routines' code, and where that lies changes its
+// speed (bench/placement.sh).
+using TracedRoutine = bool (*)(Array*, Trace*);
+TracedRoutine FindTracedRoutine(const char* code);
 
 using SortRoutine = void (*)(Array*, std::int64_t*, std::int64_t*);
 using TrySortRoutine = bool (*)(Array*, std::int64_t*, std::int64_t*);
-using TracedRoutine = bool (*)(Array*, Trace*);
 
 // The methods a script can ask for: code, the routine in both forms, the title the console
-// echo shows, the label the log shows, the routine's uncounted form and its traced form.
+// echo shows, the label the log shows and the routine's uncounted form.
 struct Method {
   const char* code;
   SortRoutine sort;
@@ -109,7 +116,6 @@ struct Method {
   const char* title;
   const char* label;
   SortRoutine uncounted;
-  TracedRoutine traced;
 };
 
 // Forms of the routines that never need storage of their own, for the table below.
@@ -118,17 +124,12 @@ bool TryHeapSort(Array* array, std::int64_t* assignments, std::int64_t* comparis
 bool TryHeapSortO(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
 
 inline constexpr Method kMethods[] = {
-    {"qui", QuickSort, TryQuickSort, "Quicksort:", "Quicksort;", QuickSortUncounted,
-     QuickSortTraced},
-    {"quio", QuickSortO, TryQuickSortO, "QuicksortO:", "QuicksortO;", QuickSortOUncounted,
-     QuickSortOTraced},
-    {"hea", HeapSort, TryHeapSort, "Heapsort:", "Heapsort;", HeapSortUncounted, HeapSortTraced},
-    {"heao", HeapSortO, TryHeapSortO, "HeapsortO:", "HeapsortO;", HeapSortOUncounted,
-     HeapSortOTraced},
-    {"mer", MergeSort, TryMergeSort, "Mergesort:", "Mergesort;", MergeSortUncounted,
-     MergeSortTraced},
-    {"mero", MergeSortO, TryMergeSortO, "MergesortO:", "MergesortO;", MergeSortOUncounted,
-     MergeSortOTraced},
+    {"qui", QuickSort, TryQuickSort, "Quicksort:", "Quicksort;", QuickSortUncounted},
+    {"quio", QuickSortO, TryQuickSortO, "QuicksortO:", "QuicksortO;", QuickSortOUncounted},
+    {"hea", HeapSort, TryHeapSort, "Heapsort:", "Heapsort;", HeapSortUncounted},
+    {"heao", HeapSortO, TryHeapSortO, "HeapsortO:", "HeapsortO;", HeapSortOUncounted},
+    {"mer", MergeSort, TryMergeSort, "Mergesort:", "Mergesort;", MergeSortUncounted},
+    {"mero", MergeSortO, TryMergeSortO, "MergesortO:", "MergesortO;", MergeSortOUncounted},
 };
 
 // The entry whose code is exactly code, or nullptr.

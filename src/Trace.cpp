@@ -416,7 +416,7 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::memcpy(array.items, input.items,
               static_cast<std::size_t>(input.count) * sizeof(std::int32_t));
   Trace trace = {};
-  const bool sorted = method->traced(&array, &trace) && !trace.truncated;
+  const bool sorted = FindTracedRoutine(method->code)(&array, &trace) && !trace.truncated;
   int status = 0;
   if (!sorted) {
     status = NoMemory(err);
@@ -442,3 +442,26 @@ int main(int argc, char** argv) {
 // The traced forms of the sorting routines, from Sort.cpp's bodies (see there why here).
 #define SORTBENCH_TRACED_FORMS
 #include "Sort.cpp"
+
+namespace {
+
+struct TracedMethod {
+  const char* code;
+  TracedRoutine traced;
+};
+
+constexpr TracedMethod kTracedMethods[] = {
+    {"qui", QuickSortTraced},  {"quio", QuickSortOTraced}, {"hea", HeapSortTraced},
+    {"heao", HeapSortOTraced}, {"mer", MergeSortTraced},   {"mero", MergeSortOTraced},
+};
+
+}  // namespace
+
+TracedRoutine FindTracedRoutine(const char* code) {
+  for (const TracedMethod& method : kTracedMethods) {
+    if (std::strcmp(method.code, code) == 0) {
+      return method.traced;
+    }
+  }
+  return nullptr;
+}

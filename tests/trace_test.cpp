@@ -108,7 +108,9 @@ void ExpectLaw(const Method& method, const std::vector<std::int32_t>& input, con
   method.sort(&counted, &assignments, &comparisons);
   Array traced = MakeArray(input);
   Trace trace = {};
-  ASSERT_TRUE(method.traced(&traced, &trace));
+  const TracedRoutine routine = FindTracedRoutine(method.code);
+  ASSERT_NE(routine, nullptr);
+  ASSERT_TRUE(routine(&traced, &trace));
   ASSERT_FALSE(trace.truncated);
   const Replay replay = Play(input, &trace);
   const std::string where = std::string(what) + ", " + std::to_string(input.size()) + " elements";
