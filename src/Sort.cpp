@@ -34,12 +34,14 @@ namespace {
 // signatures are exactly those of bodies that know nothing of tracing. The traced forms are
 // instantiated in Trace.cpp, which includes this file with SORTBENCH_TRACED_FORMS defined, and
 // not here: their code in this object would move the timed forms' code, and where that lies
-// changes its speed (bench/placement.sh).
+// changes its speed (bench/placement.sh). Each of the two objects leaves the other's helpers
+// unused, hence the maybe_unused below.
 template <typename... Tracing>
 constexpr bool kTraced = sizeof...(Tracing) > 0;
 
 // The three stores of exchanging items[p] and items[q] through a temporary, as a trace has them.
-inline void TraceExchange(Trace* trace, const std::int32_t* items, std::int64_t p, std::int64_t q) {
+[[maybe_unused]] inline void TraceExchange(Trace* trace, const std::int32_t* items, std::int64_t p,
+                                           std::int64_t q) {
   RecordAssignment(trace, TraceRule::kExchange, Held(TracePlace::kTemp, items[p]),
                    InArray(p, items[p]));
   RecordAssignment(trace, TraceRule::kExchange, InArray(p, items[q]), InArray(q, items[q]));
@@ -114,8 +116,9 @@ inline Cut CutIn(CountedCut cut) {
 // The partition's range and pivot, and its pivot choice as the rule charges it: the 4
 // comparisons of asking whether the left element lies strictly between the other two, and when
 // it does not, the 4 of asking the same of the right element; then the pivot is held.
-inline void TracePivotChoice(Trace* trace, int left, int mid, int right, const std::int32_t* items,
-                             bool leftIsMedian, int chosen) {
+[[maybe_unused]] inline void TracePivotChoice(Trace* trace, int left, int mid, int right,
+                                              const std::int32_t* items, bool leftIsMedian,
+                                              int chosen) {
   RecordStructure(trace, TraceKind::kPartition, left, right, items[chosen]);
   const TraceOperand l = InArray(left, items[left]);
   const TraceOperand m = InArray(mid, items[mid]);
@@ -314,7 +317,8 @@ template <typename... Tracing>
 
 // The counted and uncounted forms run the same selection sort, one step of its own; the counted
 // one adds its counts from the size.
-SORT_STEP void SelectionSort(std::int32_t* items, std::int64_t lo, std::int64_t hi) {
+[[maybe_unused]] SORT_STEP void SelectionSort(std::int32_t* items, std::int64_t lo,
+                                              std::int64_t hi) {
   SelectionSortT(items, lo, hi);
 }
 
@@ -463,15 +467,15 @@ struct SiftEnd {
 
 // A sift-down's start and its held value; one pass's comparisons (the choice between two
 // children only when there are two); a child moving up; the held value stored.
-inline void TraceSiftStart(Trace* trace, const std::int32_t* items, std::int64_t left,
-                           std::int64_t last) {
+[[maybe_unused]] inline void TraceSiftStart(Trace* trace, const std::int32_t* items,
+                                            std::int64_t left, std::int64_t last) {
   RecordStructure(trace, TraceKind::kSiftDown, left, last);
   RecordAssignment(trace, TraceRule::kSiftHold, Held(TracePlace::kSift, items[left]),
                    InArray(left, items[left]));
 }
 
-inline void TraceSiftPass(Trace* trace, const std::int32_t* items, std::int32_t x, std::int64_t c,
-                          bool twoChildren) {
+[[maybe_unused]] inline void TraceSiftPass(Trace* trace, const std::int32_t* items, std::int32_t x,
+                                           std::int64_t c, bool twoChildren) {
   if (twoChildren) {
     RecordComparison(trace, TraceRule::kSiftChild, InArray(c, items[c]), TraceOperator::kLess,
                      InArray(c + 1, items[c + 1]));
@@ -483,11 +487,12 @@ inline void TraceSiftPass(Trace* trace, const std::int32_t* items, std::int32_t 
                    TraceOperator::kGreaterOrEqual, InArray(c, items[c]));
 }
 
-inline void TraceSiftMove(Trace* trace, const std::int32_t* items, std::int64_t p, std::int64_t c) {
+[[maybe_unused]] inline void TraceSiftMove(Trace* trace, const std::int32_t* items, std::int64_t p,
+                                           std::int64_t c) {
   RecordAssignment(trace, TraceRule::kSiftMove, InArray(p, items[c]), InArray(c, items[c]));
 }
 
-inline void TraceSiftStore(Trace* trace, std::int64_t p, std::int32_t x) {
+[[maybe_unused]] inline void TraceSiftStore(Trace* trace, std::int64_t p, std::int32_t x) {
   RecordAssignment(trace, TraceRule::kSiftStore, InArray(p, x), Held(TracePlace::kSift, x));
 }
 
