@@ -25,6 +25,11 @@ namespace {
 constexpr int kLineBufferSize = 8192;
 // RunLine's value when the run goes on with the next line; any other value is an exit status.
 constexpr int kGoOn = -1;
+// From this size on, making an array (releasing the old storage, taking the new, generating)
+// takes a tenth of a millisecond or more, and writing out the waiting messages first, about a
+// microsecond, is lost in it. For small arrays the write would be a large part of the step, and
+// of a script of many small lines.
+constexpr std::int32_t kLongStepSize = 1 << 16;
 
 // The status line on a terminal. It is on screen only while a step that may take long runs,
 // so it never mixes with the echo or a message.
@@ -65,7 +70,9 @@ enum Rejection {
   kUnknownMethod,
   kBadSize,
   kNoStorage,
-  kAccepted
+  kAccepted,
+  // Not the line's fault: what was logged before it could not be written out.
+  kLogUnwritable
 };
 
 // The log line of each rejection, formatted with the line number and the quoted field (the
@@ -198,6 +205,11 @@ Rejection TakeRequest(Run* run, char* line, Request* request) {
     return kNoSize;
   }
   request->size = ParseSize(request->sizeText);
+  // Everything logged so far reaches the file before a long step, so that an interrupt keeps
+  // it; messages are not flushed one by one, and the previous lines' may still wait.
+  if (request->size >= kLongStepSize && !FlushLog(run->log)) {
+    return kLogUnwritable;
+  }
   const bool stored = TakeStorage(&run->array, request->size, run->options->largestArray);
 
   const char* arrangementText = strtok_r(nullptr, ";", &save);
@@ -276,8 +288,8 @@ int LogResult(Run* run, const Request* request, std::int64_t assignments, std::i
 int RunRequest(Run* run, const Request* request) {
   Array* array = &run->array;
   const Method* method = request->method;
-  // Everything logged so far reaches the file before a sort that may run for long or be
-  // interrupted.
+  // Everything logged so far reaches the file before the echo and the sort, either of which
+  // may run for long or be interrupted.
   if (!FlushLog(run->log)) {
     return StopForLog();
   }
@@ -311,6 +323,9 @@ int RunRequest(Run* run, const Request* request) {
 int RunLine(Run* run, char* line) {
   Request request = {};
   const Rejection rejection = TakeRequest(run, line, &request);
+  if (rejection == kLogUnwritable) {
+    return StopForLog();
+  }
   if (rejection != kAccepted) {
     return LogRejection(run, rejection, request.quoted);
   }
@@ -554,9 +569,11 @@ void EraseProgressOnSignals() {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
-  for (const int signal : {SIGINT, SIGTERM}) {
+  sigaddset(&action.sa_mask, SIGHUP);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous = {};
-    // A signal ignored from the start (a background job of a shell) stays ignored.
+    // A signal ignored from the start (a background job of a shell, SIGHUP under nohup) stays
+    // ignored.
     if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
       sigaction(signal, &action, nullptr);
     }
@@ -577,6 +594,10 @@ int CloseLog(std::FILE* log, int status) {
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();
+  // A write past the file-size limit then fails with EFBIG instead of killing the process, so
+  // that it is reported like a full disk: the log's checks end the run, a lost echo leaves it
+  // alone. Set whatever the caller left, since the default action cuts the log without a word.
+  signal(SIGXFSZ, SIG_IGN);
   int status = kExitSuccess;
   SeedSource seeds = {false, 0, nullptr};
   if (ReadArguments(argc, argv, &seeds, &status)) {

@@ -49,12 +49,13 @@ class ProgramTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  // How to start the program: limits (bytes, 0 for none), where standard error goes (a
-  // terminal device, or stderr.txt), standard output (a file; nullptr for closed, with standard
-  // input, "|" for a pipe whose reader has gone) and the arguments.
+  // How to start the program: limits (bytes, 0 for none) and what SIGXFSZ does, where standard
+  // error goes (a terminal device, or stderr.txt), standard output (a file; nullptr for closed,
+  // with standard input, "|" for a pipe whose reader has gone) and the arguments.
   struct Launch {
     rlim_t addressSpace = 0;
     rlim_t fileSize = 0;
+    bool fileSizeSignalIgnored = false;
     const char* terminalName = nullptr;
     const char* consolePath = "stdout.txt";
     std::vector<const char*> arguments = {};
@@ -75,14 +76,15 @@ class ProgramTest : public ::testing::Test {
         setrlimit(RLIMIT_AS, &limit);
       }
       if (launch.fileSize != 0) {
-        // Writes beyond the limit then fail with EFBIG instead of ending the process.
-        signal(SIGXFSZ, SIG_IGN);
         const rlimit limit = {launch.fileSize, launch.fileSize};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      // The test may run where these are ignored (a background job); the program must not be.
+      signal(SIGXFSZ, launch.fileSizeSignalIgnored ? SIG_IGN : SIG_DFL);
+      // The test may run where these are ignored (a background job, nohup); the program must
+      // not be.
       signal(SIGINT, SIG_DFL);
       signal(SIGTERM, SIG_DFL);
+      signal(SIGHUP, SIG_DFL);
       int pipeEnds[2];
       if (launch.consolePath == nullptr) {
         // Standard input too: in.txt and log.txt would then be opened as descriptors 0 and 1.
@@ -306,46 +308,64 @@ TEST_F(ProgramTest, ProgressLineOnATerminalOnly) {
   EXPECT_EQ(Console(), console);
 }
 
-// A log that cannot be written ends the run with a message, wherever the failure shows:
-// at the first flush (before a long sort that must not start), when the buffered messages
-// reach the file at the close, or after many results once the file reaches its size limit.
+// A log that cannot be written ends the run with a message, wherever the failure shows: at
+// the first flush (before a long step that must not start), when the buffered messages reach
+// the file at the close, or after many results. A file-size limit fails like a full disk,
+// whether SIGXFSZ comes with its default action or ignored.
 TEST_F(ProgramTest, LogThatCannotBeWrittenEndsTheRun) {
   struct Case {
     const char* what;
     rlim_t fileSize;  // 0: log.txt is /dev/full
     std::string script;
+    std::string kept;  // the start of the log
   };
   std::string manyResults;
   for (int k = 0; k < 200; ++k) {
     manyResults += "10;sor;npr;qui\n";
   }
   const std::string longSort = "40000000;sor;npr;hea\n3;inv;pri;mero\n";
+  const std::string oneResult = std::string("log.txt\n") + "Quicksort;";
+  // Three messages that reach the file only at the close, behind a result that is flushed.
+  const std::string closing = std::string(kHeader) + "10;sor;npr;qui\nbad\nbad\nbad\n";
+  const rlim_t resultSize = 8 + 127;  // "log.txt\n" and the result line
   const Case cases[] = {
-      {"before a long sort", 0, kHeader + longSort},
-      {"at the close", 0, std::string(kHeader) + "bad\nbad\n"},
-      {"after many results", 6000, kHeader + manyResults + longSort},
+      {"before a long sort", 0, kHeader + longSort, ""},
+      {"at the close", 0, std::string(kHeader) + "bad\nbad\n", ""},
+      // The console's message needs 22 bytes below the same limit.
+      {"limit at the first write", 30, kHeader + std::string("bad\n") + longSort,
+       "log.txt\nLine Invalid: 2;"},
+      {"limit after many results", 6000, kHeader + manyResults + longSort, oneResult},
+      {"limit at the close", resultSize + 10, closing, oneResult},
   };
   for (const Case& c : cases) {
-    fs::remove(dir_ / "log.txt");
-    if (c.fileSize == 0) {
-      fs::create_symlink("/dev/full", dir_ / "log.txt");
-    }
-    WriteFile(dir_ / "in.txt", c.script);
-    const int terminal = OpenTerminal();
-    ASSERT_GE(terminal, 0);
-    const pid_t pid = Start(Launch{.fileSize = c.fileSize, .terminalName = ptsname(terminal)});
-    std::string shown;
-    int status = 0;
-    ASSERT_TRUE(WatchTerminal(terminal, pid, nullptr, &shown, &status)) << c.what;
-    close(terminal);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": " << status;
-    EXPECT_EQ(Console(), "File can't be written\n") << c.what;
-    // The status line is drawn for every sort that starts.
-    EXPECT_EQ(shown.find("Heapsort"), std::string::npos) << c.what << ": " << shown;
-    if (c.fileSize != 0) {
-      const std::string log = ReadFile(dir_ / "log.txt");
-      EXPECT_EQ(log.size(), c.fileSize) << c.what;
-      EXPECT_EQ(log.rfind(std::string("log.txt\n") + "Quicksort;", 0), 0u) << c.what;
+    for (const bool ignored : {false, true}) {
+      if (c.fileSize == 0 && ignored) {
+        continue;
+      }
+      const std::string what = std::string(c.what) + (ignored ? ", SIGXFSZ ignored" : "");
+      fs::remove(dir_ / "log.txt");
+      if (c.fileSize == 0) {
+        fs::create_symlink("/dev/full", dir_ / "log.txt");
+      }
+      WriteFile(dir_ / "in.txt", c.script);
+      const int terminal = OpenTerminal();
+      ASSERT_GE(terminal, 0);
+      const pid_t pid = Start(Launch{.fileSize = c.fileSize,
+                                     .fileSizeSignalIgnored = ignored,
+                                     .terminalName = ptsname(terminal)});
+      std::string shown;
+      int status = 0;
+      ASSERT_TRUE(WatchTerminal(terminal, pid, nullptr, &shown, &status)) << what;
+      close(terminal);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << what << ": " << status;
+      EXPECT_EQ(Console(), "File can't be written\n") << what;
+      // The status line is drawn for every array that is made.
+      EXPECT_EQ(shown.find("40000000"), std::string::npos) << what << ": " << shown;
+      if (c.fileSize != 0) {
+        const std::string log = ReadFile(dir_ / "log.txt");
+        EXPECT_EQ(log.size(), c.fileSize) << what;
+        EXPECT_EQ(log.rfind(c.kept, 0), 0u) << what << ": " << log;
+      }
     }
   }
 }
@@ -366,6 +386,8 @@ TEST_F(ProgramTest, HelpAndVersionLeaveTheLogAlone) {
     EXPECT_EQ(Console().rfind(start, 0), 0u) << Console();
     EXPECT_EQ(ReadFile(dir_ / "log.txt"), "an earlier log\n") << arguments[0];
   }
+  // The usage does not fit below a file size limit of 100 bytes: a failed write, not a kill.
+  EXPECT_EQ(Run(Launch{.fileSize = 100, .arguments = {"--help"}}), 1);
   EXPECT_EQ(Run(Launch{.arguments = {"--quiet", "in.txt"}}), 0);
   EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10);
 }
@@ -417,42 +439,69 @@ TEST_F(ProgramTest, SameSeedSameCounts) {
   EXPECT_NE(logs[0], logs[3]);
 }
 
-// Interrupted during a sort, the program erases its status line and ends by the same signal;
-// the log keeps the lines before the running experiment.
+// Interrupted while an array is made or sorted, the program erases its status line and ends
+// by the same signal; the log keeps every line before the running experiment, the message
+// that no flush of its own has written out included.
 TEST_F(ProgramTest, InterruptOnATerminalErasesTheStatusLine) {
-  WriteFile(dir_ / "in.txt",
-            std::string(kHeader) + "10;sor;npr;qui\n40000000;sor;npr;hea\n10;sor;npr;qui\n");
-  for (const int signal : {SIGINT, SIGTERM}) {
-    const int terminal = OpenTerminal();
-    ASSERT_GE(terminal, 0);
-    const pid_t pid = Start(0, ptsname(terminal));
-    std::string shown;
-    int status = 0;
-    ASSERT_TRUE(WatchTerminal(terminal, pid, "line 3: Heapsort Sorted", &shown, &status)) << shown;
-    kill(pid, signal);
-    shown.clear();
-    ASSERT_TRUE(WatchTerminal(terminal, pid, nullptr, &shown, &status)) << signal;
-    close(terminal);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
-    const std::string erase = "\r\033[K";
-    EXPECT_GE(shown.size(), erase.size());
-    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), erase.size())), erase) << signal;
-    EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10) << signal;
+  WriteFile(dir_ / "in.txt", std::string(kHeader) +
+                                 "10;sor;npr;qui\n5;xyz;npr;qui\n20000000;ran;npr;hea\n"
+                                 "10;sor;npr;qui\n");
+  const std::string expected =
+      std::string("log.txt\n") + kQuicksort10 +
+      "Line Invalid: 3; error: \"xyz\"; Expected type of array in second argument!\n";
+  for (const char* step : {"line 4: generating Random", "line 4: Heapsort Random"}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      const std::string what = std::string(step) + ", signal " + std::to_string(signal);
+      const int terminal = OpenTerminal();
+      ASSERT_GE(terminal, 0);
+      const pid_t pid = Start(0, ptsname(terminal));
+      std::string shown;
+      int status = 0;
+      ASSERT_TRUE(WatchTerminal(terminal, pid, step, &shown, &status)) << what << ": " << shown;
+      kill(pid, signal);
+      shown.clear();
+      ASSERT_TRUE(WatchTerminal(terminal, pid, nullptr, &shown, &status)) << what;
+      close(terminal);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": " << status;
+      const std::string erase = "\r\033[K";
+      EXPECT_GE(shown.size(), erase.size());
+      EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), erase.size())), erase) << what;
+      // Still in the step the signal was meant for.
+      EXPECT_EQ(shown.find("line 4"), std::string::npos) << what << ": " << shown;
+      EXPECT_EQ(Log(), expected) << what;
+    }
   }
 }
 
 // The echo is lost when standard output fails, but the run, its log and its status are not.
+// A file-size limit that the echo reaches first fails it like a full disk, whatever SIGXFSZ
+// does.
 TEST_F(ProgramTest, StandardOutputFailuresLeaveTheRunAlone) {
-  WriteFile(dir_ / "in.txt", std::string(kHeader) + "3;inv;pri;mero\n10;sor;npr;qui\n");
-  const std::string expected =
-      std::string("log.txt\n") +
-      "MergesortO;   Inverted;     ;          3 elements; Assignments:          6; Comparisons: "
-      "         2; Elapsed time: T;\n" +
-      kQuicksort10;
-  for (const char* console : {"/dev/full", static_cast<const char*>(nullptr), "|"}) {
-    const std::string what = console != nullptr ? console : "closed";
-    EXPECT_EQ(Run(Launch{.consolePath = console}), 0) << what;
+  WriteFile(dir_ / "in.txt",
+            std::string(kHeader) + "3;inv;pri;mero\n10;sor;npr;qui\n1000;sor;pri;qui\n");
+  EXPECT_EQ(Run(Launch{}), 0);
+  const std::string expected = Log();
+  EXPECT_EQ(expected.rfind(std::string("log.txt\n") +
+                               "MergesortO;   Inverted;     ;          3 elements; Assignments: "
+                               "         6; Comparisons:          2; Elapsed time: T;\n" +
+                               kQuicksort10 + "Quicksort;    Sorted;       ;       1000 elements;",
+                           0),
+            0u)
+      << expected;
+  const rlim_t limit = 2000;  // the echo needs about 12000 bytes, the log less than 500
+  const std::pair<const char*, Launch> launches[] = {
+      {"/dev/full", {.consolePath = "/dev/full"}},
+      {"closed", {.consolePath = nullptr}},
+      {"broken pipe", {.consolePath = "|"}},
+      {"file size limit", {.fileSize = limit}},
+      {"file size limit, SIGXFSZ ignored", {.fileSize = limit, .fileSizeSignalIgnored = true}},
+  };
+  for (const auto& [what, launch] : launches) {
+    EXPECT_EQ(Run(launch), 0) << what;
     EXPECT_EQ(Log(), expected) << what;
+    if (launch.fileSize != 0) {
+      EXPECT_EQ(Console().size(), limit) << what;
+    }
   }
 }
 

@@ -97,7 +97,8 @@ class TableTest(ToolCase):
         self.assertIn("== Almost Sorted ==", out)
         self.assertIn("comp/lg n!", out)
         self.assertEqual(self.table_row(out, "QuicksortO", 16),
-                         ["QuicksortO", "16", "3", "32", "96", "0.064000", "0.032000",
+                         ["QuicksortO", "16", "3", "32", "96", "0.064000", "0.048000",
+                          "0.032000",
                           "0.128000", "0.500", "1.500", "2.169", "1.000e-03"])
         # log2 1 = 0: no ratio rather than a division by zero.
         self.assertEqual(self.table_row(out, "QuicksortO", 1)[-4:], ["-"] * 4)
@@ -123,18 +124,36 @@ class FitTextTest(ToolCase):
         rows = [(n, 3 * n * n, round(2 * n * math.log2(n)), 1e-8 * n * math.log2(n))
                 for n in self.SIZES]
         fits = self.fits_for(rows)
-        self.assertTrue(fits["assignments"].startswith(
-            "assignments ~ 3.00 n^2 (95%: 3.00 to 3.00), grows like n^2.00, err 0.0%"))
+        self.assertRegex(fits["assignments"],
+                         r"^assignments: grows like n\^2\.00 \(95%: 2\.00 to 2\.00\): n\^2; "
+                         r"c = 3\.00 for n\^2 \(95%: 3\.00 to 3\.00\), err 0\.0%; other models: "
+                         r"n \d+\.\d%, n log2 n \d+\.\d%; 4 sizes$")
         self.assertRegex(fits["comparisons"],
-                         r"^comparisons ~ 2\.00 n log2 n \(95%: 2\.00 to 2\.00\), grows like "
-                         r"n\^1\.1\d, err 0\.0%; other models: n \d+\.\d%, n\^2 \d+\.\d%; "
-                         r"4 sizes$")
+                         r"^comparisons: grows like n\^1\.1\d \(95%: 1\.\d\d to 1\.\d\d\): "
+                         r"n log2 n; c = 2\.00 for n log2 n ")
         # 100 elements took 6.6 us, below the default floor of 100 us.
         self.assertTrue(fits["seconds"].endswith(
             "3 sizes (left out: 1 below 0.000100 s)"), fits["seconds"])
         fits = self.fits_for(rows, "--time-floor", "0.001")
         self.assertEqual(fits["seconds"], "seconds: too few sizes (2 usable sizes; left out: "
                                           "2 below 0.001000 s); a fit needs 3")
+
+    def test_undecided_and_no_model(self):
+        # Assignments grow exactly like n^1.70; comparisons are n with 5% noise on three
+        # sizes, where the interval is too wide to tell n from n log2 n.
+        noise = (1.0, 1.05, 0.96)
+        rows = [(n, round(n ** 1.7), round(4 * n * e), 0.0)
+                for n, e in zip(self.SIZES[1:], noise)]
+        fits = self.fits_for(rows)
+        self.assertRegex(fits["assignments"],
+                         r"^assignments: grows like n\^1\.70 \(95%: 1\.70 to 1\.70\): none of "
+                         r"n, n log2 n, n\^2; nearest n\^2, whose slope here, 2\.00, lies 0\.30 "
+                         r"above the interval; err: n [\d.]+%, n log2 n [\d.]+%, n\^2 [\d.]+%; "
+                         r"3 sizes$")
+        self.assertRegex(fits["comparisons"],
+                         r"^comparisons: grows like n\^0\.99 \(95%: [\d.]+ to [\d.]+\): n or "
+                         r"n log2 n: the interval holds both; add larger sizes; c = 4\.\d+ for n "
+                         r"\(95%: [\d.]+ to [\d.]+\), c = [\d.]+ for n log2 n ")
 
     def test_clock_too_coarse(self):
         fits = self.fits_for([(n, n, n, 0.0) for n in self.SIZES])
@@ -168,8 +187,13 @@ class OutputFilesTest(ToolCase):
         (g,) = data["groups"]
         self.assertEqual((g["method"], g["arrangement"], g["sizes"], g["repeats"]),
                          ("Heapsort", "Random", [10, 100, 1000], [3, 3, 3]))
-        self.assertEqual(g["seconds"], {"median": [0.015, 0.15, 1.5], "min": [0.01, 0.1, 1.0],
-                                        "max": [0.02, 0.2, 2.0]})
+        t = g["seconds"]
+        self.assertEqual((t["median"], t["min"], t["max"]),
+                         ([0.015, 0.15, 1.5], [0.01, 0.1, 1.0], [0.02, 0.2, 2.0]))
+        # Every repeat, in log order, and the interquartile range next to the median.
+        self.assertEqual(t["values"], [[0.01, 0.02, 0.015], [0.1, 0.2, 0.15], [1.0, 2.0, 1.5]])
+        for iqr, expected in zip(t["iqr"], (0.005, 0.05, 0.5)):
+            self.assertAlmostEqual(iqr, expected)
         self.assertAlmostEqual(g["comparisons_per_log2_factorial"][0], 30 / 21.791, places=3)
         fits = {f["measure"]: f for f in data["fits"]}
         self.assertEqual(set(fits), {"assignments", "comparisons", "seconds"})
@@ -178,7 +202,8 @@ class OutputFilesTest(ToolCase):
                          ("Heapsort", "Random", "n", 3))
         self.assertAlmostEqual(a["c"], 2.0)
         self.assertAlmostEqual(a["exponent"], 1.0)
-        for key in ("interval", "error", "below_floor"):
+        self.assertEqual(a["models_consistent"], ["n"])
+        for key in ("interval", "error", "below_floor", "exponent_interval", "constants"):
             self.assertIn(key, a)
 
 

@@ -1,12 +1,19 @@
-"""Comparing two runs: verdicts on fixture logs, the exit status a CI relies on, the JSON."""
+"""Comparing runs: the statistics against SciPy, verdicts on fixture logs (one and several
+runs per side), incomplete logs, and the exit statuses a CI gate relies on."""
 
 import json
+import math
+import random
 import unittest
 
+import numpy as np
+from scipy import stats as sps
+
 from helpers import TempDirCase, log, parse, result
-from sortbench_report import compare
+from sortbench_report import compare, ratios
 
 JITTER = (1.00, 1.02, 0.99, 1.01, 0.98)
+METHODS = ("Quicksort", "QuicksortO", "Heapsort", "HeapsortO", "Mergesort", "MergesortO")
 
 
 def lines(method, arr, n, seconds, reps=5, a=100, c=200, scale=1.0, jitter=JITTER):
@@ -14,68 +21,175 @@ def lines(method, arr, n, seconds, reps=5, a=100, c=200, scale=1.0, jitter=JITTE
             for i in range(reps)]
 
 
+def noisy_run(seed, scale=lambda method: 1.0, reps=6, sizes=(10000, 100000)):
+    """One run of every method on random input: times with 2% noise, counts fixed."""
+    rng = random.Random(seed)
+    return log(*(result(m, "Random", n, 2 * n, 3 * n,
+                        scale(m) * 1e-8 * n * (k + 1) * math.exp(rng.gauss(0, 0.02)))
+                 for _ in range(reps) for k, m in enumerate(METHODS) for n in sizes))
+
+
 def rows_by(cmp, measure):
     return {(r.method, r.arrangement, r.size): r for r in cmp.rows if r.measure == measure}
 
 
+class StatisticsTest(unittest.TestCase):
+    """The intervals are checked by inverting SciPy's tests: a shift just inside the interval
+    must not be rejected at 5%, one just outside must."""
+
+    def samples(self, m, n, shift, seed):
+        rng = np.random.default_rng(seed)
+        return np.exp(rng.normal(0, 0.05, m)), np.exp(rng.normal(shift, 0.05, n))
+
+    def test_welch_against_scipy(self):
+        for m, n, shift in [(3, 3, 0.1), (3, 5, 0.0), (6, 4, -0.2)]:
+            with self.subTest(m=m, n=n):
+                a, b = self.samples(m, n, shift, m * n)
+                est = ratios.welch(a, b)
+                la, lb = np.log(a), np.log(b)
+                self.assertAlmostEqual(est.p_value, sps.ttest_ind(lb, la, equal_var=False)
+                                       .pvalue, places=12)
+                for bound in (est.low, est.high):
+                    p = sps.ttest_ind(lb, la + math.log(bound), equal_var=False).pvalue
+                    self.assertAlmostEqual(p, 0.05, places=9)
+                self.assertAlmostEqual(est.ratio, math.exp(lb.mean() - la.mean()))
+
+    def test_rank_interval_against_scipy(self):
+        for m, n, shift in [(8, 9, 0.1), (5, 5, 0.0), (12, 15, -0.05)]:
+            with self.subTest(m=m, n=n):
+                a, b = self.samples(m, n, shift, m + n)
+                est = ratios.hodges_lehmann(a, b)
+                self.assertAlmostEqual(est.p_value, sps.mannwhitneyu(
+                    a, b, method="exact" if m + n <= 20 else "asymptotic").pvalue)
+                for bound, inward in ((est.low, 1.001), (est.high, 0.999)):
+                    inside = sps.mannwhitneyu(a * bound * inward, b, method="exact").pvalue
+                    outside = sps.mannwhitneyu(a * bound / inward, b, method="exact").pvalue
+                    self.assertGreater(inside, 0.05)
+                    self.assertLessEqual(outside, 0.05)
+
+    def test_small_samples_have_no_interval(self):
+        # 3 against 3 cannot reach 95% with ranks; 1 against 1 cannot even with t.
+        self.assertIsNone(ratios.hodges_lehmann([1, 2, 3], [4, 5, 6]).low)
+        self.assertIsNotNone(ratios.hodges_lehmann([1, 2, 3, 4], [5, 6, 7, 8]).low)
+        self.assertIsNone(ratios.welch([1.0], [2.0]).low)
+
+    def test_benjamini_hochberg(self):
+        q = ratios.benjamini_hochberg([0.01, 0.04, 0.03, 0.5])
+        np.testing.assert_allclose(q, [0.04, 0.04 * 4 / 3, 0.04 * 4 / 3, 0.5])
+
+
 class VerdictTest(unittest.TestCase):
-    # (case, old lines, new lines, measure, expected (change, significant, changed, note))
+    def test_run_wide_shift_is_noise_with_three_runs(self):
+        # One old run is 10% slower as a whole: with the run as the unit nothing is called.
+        old = [parse_text(noisy_run(1, lambda m: 1.1)), parse_text(noisy_run(2)),
+               parse_text(noisy_run(3))]
+        new = [parse_text(noisy_run(s)) for s in (4, 5, 6)]
+        cmp = compare.compare(old, new)
+        times = list(rows_by(cmp, "seconds").values())
+        self.assertEqual({r.unit for r in times}, {"runs"})
+        self.assertEqual([r for r in times if r.change in ("slower", "faster")], [])
+        s = cmp.run_summary
+        self.assertLess(s.low, 1)
+        self.assertGreater(s.high, 1)
+        # The same shifted run against one other, repeats as the unit: it reads as a change
+        # of every experiment, which the summary warns about.
+        one = compare.compare(old[:1], new[:1])
+        self.assertGreater(sum(r.change == "faster" for r in rows_by(one, "seconds").values()),
+                           6)
+        self.assertTrue(one.run_summary.together)
+
+    def test_real_difference_is_found(self):
+        slower = lambda m: 1.2 if m == "Heapsort" else 1.0  # noqa: E731
+        old = [parse_text(noisy_run(s)) for s in (1, 2, 3)]
+        new = [parse_text(noisy_run(s, slower)) for s in (4, 5, 6)]
+        cmp = compare.compare(old, new)
+        for key, r in rows_by(cmp, "seconds").items():
+            with self.subTest(key):
+                if key[0] == "Heapsort":
+                    self.assertEqual(r.change, "slower")
+                    self.assertGreater(r.low, 1.05)
+                    self.assertLess(r.low, 1.2)
+                    self.assertGreater(r.high, 1.2)
+                else:
+                    self.assertNotIn(r.change, ("slower", "faster"))
+        self.assertFalse(cmp.run_summary.together)
+
+    def test_false_discoveries_are_controlled_over_the_rows(self):
+        # Three runs a side, one line each: 1.2x slower with p = 0.013 is a call on its own,
+        # but not among ten unchanged experiments (q = 11 * 0.013).
+        old = [[result("Heapsort", "Random", 100000, 1, 1, 0.01 * f)] for f in (0.99, 1, 1.01)]
+        new = [[result("Heapsort", "Random", 100000, 1, 1, 0.01 * f)] for f in (1.15, 1.2, 1.25)]
+        same = [result("Quicksort", "Random", 1000 * (k + 1), 1, 1, 0.01) for k in range(10)]
+        for others, expected in (([], ("slower", None)),
+                                 (same, ("unclear", "not significant over all rows"))):
+            with self.subTest(others=len(others)):
+                cmp = compare.compare([parse(*run, *others) for run in old],
+                                      [parse(*run, *others) for run in new])
+                row = rows_by(cmp, "seconds")[("Heapsort", "Random", 100000)]
+                self.assertEqual((row.change, row.note), expected)
+                self.assertGreater(row.low, 1.05)
+                self.assertAlmostEqual(row.q_value, row.p_value * (len(others) + 1))
+
+    # (case, old lines, new lines, measure, expected (change, note))
     CASES = [
-        ("same", lines("Heapsort", "Random", 1000, 0.010),
-         lines("Heapsort", "Random", 1000, 0.0101), "seconds", ("same", False, None, None)),
+        ("same", lines("Heapsort", "Random", 1000, 0.010, reps=10),
+         lines("Heapsort", "Random", 1000, 0.0101, reps=10), "seconds", ("same", None)),
         ("1.5x slower", lines("Heapsort", "Random", 1000, 0.010),
-         lines("Heapsort", "Random", 1000, 0.010, scale=1.5), "seconds",
-         ("slower", True, None, None)),
+         lines("Heapsort", "Random", 1000, 0.010, scale=1.5), "seconds", ("slower", None)),
         ("2x faster", lines("Heapsort", "Random", 1000, 0.010),
-         lines("Heapsort", "Random", 1000, 0.010, scale=0.5), "seconds",
-         ("faster", True, None, None)),
-        ("significant but under the threshold",
-         lines("Heapsort", "Random", 1000, 0.010),
+         lines("Heapsort", "Random", 1000, 0.010, scale=0.5), "seconds", ("faster", None)),
+        ("interval crosses the threshold", lines("Heapsort", "Random", 1000, 0.010),
          lines("Heapsort", "Random", 1000, 0.010, scale=1.045), "seconds",
-         ("same", True, None, None)),
-        ("fewer than 3 repeats", lines("Heapsort", "Random", 1000, 0.010, reps=2),
-         lines("Heapsort", "Random", 1000, 0.010, reps=2, scale=2), "seconds",
-         ("same", False, None, "needs >= 3 repeats")),
-        ("3 repeats cannot reach p < 0.05", lines("Heapsort", "Random", 1000, 0.010, reps=3),
+         ("unclear", "too noisy")),
+        ("3 repeats give no interval, even at 2x",
+         lines("Heapsort", "Random", 1000, 0.010, reps=3),
          lines("Heapsort", "Random", 1000, 0.010, reps=3, scale=2), "seconds",
-         ("same", False, None, "too few repeats for p < 0.05")),
-        ("3 tied repeats cannot either", lines("Heapsort", "Random", 1000, 0.010, reps=3,
-                                               jitter=(1,)),
-         lines("Heapsort", "Random", 1000, 0.010, reps=3, scale=2, jitter=(1,)), "seconds",
-         ("same", False, None, "too few repeats for p < 0.05")),
+         ("unclear", "too few repeats")),
+        ("times at the clock's resolution", lines("Heapsort", "Random", 10, 0.0, reps=5),
+         lines("Heapsort", "Random", 10, 0.000001, reps=5), "seconds",
+         ("unclear", "below the time floor")),
         ("one count changed on sorted input", lines("Quicksort", "Sorted", 10, 0.01, c=67),
-         lines("Quicksort", "Sorted", 10, 0.01, c=68), "comparisons",
-         ("slower", True, True, None)),
+         lines("Quicksort", "Sorted", 10, 0.01, c=68), "comparisons", ("slower", None)),
         ("exact count unchanged", lines("Quicksort", "Inverted", 10, 0.01, c=68),
-         lines("Quicksort", "Inverted", 10, 0.01, c=68), "comparisons",
-         ("same", False, False, None)),
-        # Random arrays differ between runs by design, so counts are judged like times.
+         lines("Quicksort", "Inverted", 10, 0.01, c=68), "comparisons", ("same", None)),
+        # Unseeded random arrays differ between runs, so their counts are judged by spread.
         ("random counts differ", lines("Quicksort", "Random", 10, 0.01, c=67),
-         lines("Quicksort", "Random", 10, 0.01, c=75), "comparisons",
-         ("slower", True, None, None)),
+         lines("Quicksort", "Random", 10, 0.01, c=75), "comparisons", ("slower", None)),
     ]
 
     def test_verdicts(self):
-        for name, old, new, measure, (change, significant, changed, note) in self.CASES:
+        for name, old, new, measure, expected in self.CASES:
             with self.subTest(name):
                 cmp = compare.compare(parse(*old), parse(*new))
                 (row,) = rows_by(cmp, measure).values()
-                self.assertEqual((row.change, row.significant, row.changed, row.note),
-                                 (change, significant, changed, note))
-                if row.note == "needs >= 3 repeats":
-                    self.assertIsNone(row.p_value)
-                regression = change == "slower" and (measure == "seconds" or bool(changed))
+                self.assertEqual((row.change, row.note), expected)
+                for x in (row.ratio, row.low, row.high):
+                    self.assertTrue(x is None or math.isfinite(x), row)
+                if row.change in ("slower", "faster") and not row.exact:
+                    self.assertTrue(row.low > 1.05 or row.high < 0.95, row)
+                regression = expected[0] == "slower" and (measure == "seconds" or row.exact)
                 self.assertEqual(bool(cmp.regressions()), regression)
 
-    def test_ratio_of_medians_and_threshold(self):
+    def test_threshold(self):
         old = parse(*lines("Mergesort", "Random", 100, 0.010))
-        new = parse(*lines("Mergesort", "Random", 100, 0.010, scale=1.08))
+        new = parse(*lines("Mergesort", "Random", 100, 0.010, scale=1.15))
         row = rows_by(compare.compare(old, new), "seconds")[("Mergesort", "Random", 100)]
-        self.assertAlmostEqual(row.ratio, 1.08)
+        self.assertAlmostEqual(row.ratio, 1.15)
         self.assertEqual(row.change, "slower")
-        row = rows_by(compare.compare(old, new, threshold=0.10),
+        row = rows_by(compare.compare(old, new, threshold=0.20),
                       "seconds")[("Mergesort", "Random", 100)]
         self.assertEqual(row.change, "same")
+
+    def test_same_seed_makes_random_counts_exact(self):
+        old = parse(*lines("Quicksort", "Random", 10, 0.01, c=67),
+                    *lines("Quicksort", "Almost Sorted", 10, 0.01, c=30))
+        new = parse(*lines("Quicksort", "Random", 10, 0.01, c=67),
+                    *lines("Quicksort", "Almost Sorted", 10, 0.01, c=31))
+        cmp = compare.compare(old, new, same_seed=True)
+        rows = rows_by(cmp, "comparisons")
+        self.assertEqual(rows[("Quicksort", "Random", 10)].changed, False)
+        self.assertEqual(rows[("Quicksort", "Almost Sorted", 10)].changed, True)
+        self.assertTrue(cmp.regressions())
 
     def test_experiments_in_one_log_only_are_listed(self):
         both = lines("Heapsort", "Random", 1000, 0.01)
@@ -89,13 +203,18 @@ class VerdictTest(unittest.TestCase):
         self.assertEqual({(r.arrangement, r.size) for r in cmp.rows}, {("Random", 1000)})
 
 
+def parse_text(text):
+    from sortbench_report import logparse
+    return logparse.parse_text(text)
+
+
 class CompareCommandTest(TempDirCase):
     OLD = lines("Quicksort", "Sorted", 1000, 0.01, c=12075) + \
         lines("Heapsort", "Random", 1000, 0.02) + lines("Mergesort", "Random", 10, 0.001)
 
-    def run_compare(self, new, *extra):
-        self.write("old.txt", log(*self.OLD))
-        self.write("new.txt", log(*new))
+    def run_compare(self, new, *extra, old=None):
+        self.write("old.txt", log(*(old or self.OLD)))
+        self.write("new.txt", new if isinstance(new, str) else log(*new))
         return self.run_main("--compare", "old.txt", "new.txt", *extra)
 
     def test_exit_status_with_fail_on_regression(self):
@@ -105,38 +224,109 @@ class CompareCommandTest(TempDirCase):
             lines("Heapsort", "Random", 1000, 0.02)
         faster = lines("Quicksort", "Sorted", 1000, 0.005, c=12075) + \
             lines("Heapsort", "Random", 1000, 0.02)
+        nothing_shared = lines("HeapsortO", "Inverted", 1000, 0.02)
+        cut = log(*self.OLD)[:-3]
         for name, new, status in [("time slower", slower, 3), ("count changed", count, 3),
-                                  ("faster only", faster, 0), ("same", self.OLD, 0)]:
+                                  ("faster only", faster, 0), ("same", self.OLD, 0),
+                                  ("no experiment in common", nothing_shared, 4),
+                                  ("new log cut short", cut, 4)]:
             with self.subTest(name):
                 self.assertEqual(self.run_compare(new, "--fail-on-regression")[0], status)
                 self.assertEqual(self.run_compare(new)[0], 0)
 
+    def test_runs_ended_early_are_named(self):
+        good = log(*self.OLD)
+        for ending in ("internal error - vector not sorted - position 17",
+                       "Not enough memory to sort", "File Invalid", "File can't be read"):
+            with self.subTest(ending):
+                status, out, err = self.run_compare(good + ending + "\n", "--json", "c.json",
+                                                    "--fail-on-regression")
+                self.assertEqual(status, 4)
+                line = len(good.splitlines()) + 1
+                self.assertIn("warning: new.txt: the run ended at line %d with \"%s\"" % (
+                    line, ending), err)
+                self.assertIn("INCOMPLETE", out)
+                data = json.loads((self.dir / "c.json").read_text())
+                self.assertEqual(data["complete"], False)
+                (new_log,) = data["new"]["logs"]
+                self.assertEqual((new_log["complete"], new_log["ended_by"],
+                                  new_log["ended_line"]), (False, ending, line))
+                self.assertEqual(data["old"]["logs"][0]["complete"], True)
+        # A single log's report says so too, and still shows what is there.
+        self.write("log.txt", good[:-20])
+        status, out, err = self.run_main("log.txt", "--json", "one.json")
+        self.assertEqual(status, 0)
+        self.assertIn("log.txt: line %d is cut in mid-line" % len(good.splitlines()), err)
+        self.assertIn("== Random ==", out)
+        data = json.loads((self.dir / "one.json").read_text())
+        self.assertEqual((data["complete"], data["ended_by"]), (False, "cut in mid-line"))
+
     def test_text_and_json(self):
         new = lines("Quicksort", "Sorted", 1000, 0.01, c=12076) + \
             lines("Heapsort", "Random", 1000, 0.02, scale=1.5)
-        status, out, err = self.run_compare(new, "--json", "cmp.json")
+        status, out, err = self.run_compare(new, "--json", "cmp.json", "--markdown", "cmp.md")
         self.assertEqual(status, 0, err)
         self.assertIn("CHANGED 12075 -> 12076", out)
-        self.assertRegex(out, r"Heapsort\s+1000\s+5/5\s+0\.020000\s+0\.030000\s+1\.500\s+"
-                              r"0\.008\s+SLOWER")
-        self.assertIn("Only in the old log (1 experiment):\n  Mergesort Random 10", out)
-        self.assertIn("1 slower, 0 faster in time; 1 exact count changed; 1 only in old, "
-                      "0 only in new", out)
+        self.assertRegex(out, r"Heapsort\s+1000\s+1/1\s+5/5\s+0\.020000\s+0\.030000\s+1\.500"
+                              r"\s+1\.456-1\.545\s+0\.008\s+0\.016\s+SLOWER")
+        self.assertIn("a shift of the whole machine between the runs cannot be told from a "
+                      "change", out)
+        self.assertIn("Only in the old logs (1 experiment):\n  Mergesort Random 10", out)
+        self.assertIn("1 slower, 0 faster, 1 same, 0 unclear in time; 1 exact count changed; "
+                      "1 only in old, 0 only in new", out)
 
         data = json.loads((self.dir / "cmp.json").read_text())
         self.assertTrue(data["regression"])
+        self.assertEqual((data["unit"], data["complete"]), ("repeats", True))
         self.assertEqual(data["only_old"],
                          [{"arrangement": "Random", "method": "Mergesort", "size": 10}])
         rows = {(r["method"], r["measure"]): r for r in data["rows"]}
         t = rows[("Heapsort", "seconds")]
-        for key in ("arrangement", "size", "old", "new", "ratio", "p_value", "significant",
-                    "change", "changed"):
-            self.assertIn(key, t)
-        self.assertEqual((t["change"], t["significant"], t["size"]), ("slower", True, 1000))
+        self.assertEqual((t["change"], t["significant"], t["size"], t["unit"]),
+                         ("slower", True, 1000, "repeats"))
         self.assertAlmostEqual(t["ratio"], 1.5)
+        self.assertEqual(t["interval"], [t["low"], t["high"]])
+        self.assertLess(t["q_value"], 0.05)
         c = rows[("Quicksort", "comparisons")]
         self.assertEqual((c["changed"], c["old"], c["new"]), (True, 12075, 12076))
         self.assertIn("fits", data["new"])
+        self.assertEqual(data["run_summary"]["rows"], 2)
+
+        md = (self.dir / "cmp.md").read_text().splitlines()
+        header = md.index("| method | size | runs | reps | time old | time new | ratio | "
+                          "95% interval | q | time | assignments | comparisons |", md.index(
+                              "### Comparison: Random"))
+        self.assertEqual(md[header + 1].count("|"), 13)
+        self.assertEqual(md[header + 2], "| Heapsort | 1000 | 1/1 | 5/5 | 0.020000 | "
+                                         "0.030000 | 1.500 | 1.456-1.545 | 0.016 | SLOWER | "
+                                         "1.000 same | 1.000 same |")
+        self.assertTrue(any(l.startswith("**Warning:** With fewer than 3 runs") for l in md))
+        self.assertIn("## The new run", md)
+
+    def test_several_runs_per_side_and_many_repeats(self):
+        for i in range(3):
+            self.write("a%d.txt" % i, noisy_run(i, reps=3))
+            self.write("b%d.txt" % i, noisy_run(10 + i, lambda m: 1.3 if m == "Mergesort"
+                                                else 1.0, reps=3))
+        status, out, err = self.run_main("--compare", "a0.txt", "a1.txt", "a2.txt",
+                                         "--to", "b0.txt", "b1.txt", "b2.txt",
+                                         "--fail-on-regression")
+        self.assertEqual(status, 3, err)
+        self.assertIn("the unit is the run", out)
+        self.assertNotIn("cannot be told", out)
+        self.assertEqual(out.count("SLOWER"), 2)
+        # 1000 repeats per side: exact p-values are out of reach, no overflow either.
+        self.write("big_old.txt", noisy_run(1, reps=1000))
+        self.write("big_new.txt", noisy_run(2, lambda m: 1.1, reps=1000))
+        status, out, err = self.run_main("--compare", "big_old.txt", "big_new.txt", "--json",
+                                         "big.json")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out.count("SLOWER"), 12)
+        self.assertIn("Warning: 12 of 12 experiments moved the same way", out)
+        self.assertTrue(json.loads((self.dir / "big.json").read_text())["run_summary"]
+                        ["together"])
+        self.assertNotIn("inf", out)
+        self.assertNotIn("nan", out)
 
     def test_bad_uses(self):
         self.write("old.txt", log(*self.OLD))
@@ -144,6 +334,9 @@ class CompareCommandTest(TempDirCase):
             (["log.txt", "--compare", "old.txt", "old.txt"], "either LOG or --compare"),
             (["--compare", "old.txt", "old.txt", "--csv", "x.csv"], "not with --compare"),
             (["old.txt", "--fail-on-regression"], "needs --compare"),
+            (["--compare", "old.txt", "old.txt", "old.txt"], "OLD... --to NEW..."),
+            (["old.txt", "--to", "old.txt"], "--to needs --compare"),
+            (["old.txt", "--same-seed"], "--same-seed needs --compare"),
             (["--compare", "old.txt", "missing.txt"], "cannot read missing.txt"),
         ]:
             with self.subTest(args=args):

@@ -63,15 +63,69 @@ class NoisyFitTest(unittest.TestCase):
                     self.assertLess(abs(math.log(fit.c / c)), 0.1)
                     self.assertLess(fit.error, 0.1)
 
-    def test_overhead_per_element_does_not_turn_n_log_n_into_n(self):
-        # c*n log2 n + d*n with a large d has a slope between those of n and n log2 n.
+
+class FitRulesTest(unittest.TestCase):
+    """A model is named only when the exponent's interval holds its slope and no other."""
+    SIZES = [m * 10 ** k for k in range(2, 6) for m in (1, 2, 5)] + [10 ** 6]
+
+    def fit(self, f, sizes=None, sigma=0.0, seed=0, floor=None):
+        sizes = sizes or self.SIZES
+        rng = np.random.default_rng(seed)
+        return stats.fit_points(sizes, [f(n) * math.exp(rng.normal(0, sigma)) for n in sizes],
+                                floor)
+
+    def test_what_the_interval_decides(self):
+        # (name, data, consistent models, nearest model when none)
+        cases = [
+            ("exact n", dict(f=lambda n: 5.0 * n), ["n"]),
+            ("exact n log2 n", dict(f=lambda n: 2.0 * nlogn(n)), ["n log2 n"]),
+            ("exact n^2", dict(f=lambda n: 0.5 * n * n), ["n^2"]),
+            ("n^1.70", dict(f=lambda n: 3e-9 * n ** 1.7), []),
+            # A cost per element on top of n log2 n: between the two slopes, so neither.
+            ("n log2 n + 30 n", dict(f=lambda n: nlogn(n) + 30.0 * n), []),
+            # Three noisy sizes cannot tell n from n log2 n.
+            ("noisy, three sizes", dict(f=lambda n: 1e-8 * n, sizes=[10 ** 4, 10 ** 5, 10 ** 6],
+                                        sigma=0.05, seed=3), ["n", "n log2 n"]),
+        ]
+        for name, data, consistent in cases:
+            with self.subTest(name):
+                fit = self.fit(**data)
+                self.assertEqual(fit.models_consistent, consistent)
+                self.assertEqual(fit.model, consistent[0] if len(consistent) == 1 else None)
+                self.assertEqual(list(fit.constants), consistent)
+                for m, (c, lo, hi) in fit.constants.items():
+                    self.assertLessEqual(lo, c)
+                    self.assertLessEqual(c, hi)
+                # The models not named keep their errors.
+                self.assertEqual(set(fit.others), set(stats.MODEL_NAMES) - {fit.model})
+
+    def test_exponent_and_constants_of_a_power_between_models(self):
+        fit = self.fit(lambda n: 3e-9 * n ** 1.7)
+        self.assertAlmostEqual(fit.exponent, 1.7, places=9)
+        self.assertAlmostEqual(fit.exponent_high - fit.exponent_low, 0, places=9)
+        self.assertIsNone(fit.c)
+
+    def test_ambiguous_fit_gives_c_for_each_model(self):
         sizes = [10 ** 4, 10 ** 5, 10 ** 6]
-        values = [1e-9 * nlogn(n) + 3e-8 * n for n in sizes]
-        fit = stats.fit_points(sizes, values)
-        self.assertGreater(fit.exponent, 1.01)
-        self.assertLess(fit.exponent, nlogn_slope(sizes))
-        self.assertEqual(fit.model, "n log2 n")
-        self.assertEqual(stats.fit_points(sizes, [4.0 * n + 1 for n in sizes]).model, "n")
+        fit = self.fit(lambda n: 1e-8 * n, sizes=sizes, sigma=0.05, seed=3)
+        c, lo, hi = fit.constants["n"]
+        self.assertLess(lo, 1e-8)
+        self.assertLess(1e-8, hi)
+        # n log2 n's constant: the geometric mean of y / (n log2 n).
+        expected = math.exp(np.mean([math.log(1e-8 / math.log2(n)) for n in sizes]))
+        self.assertAlmostEqual(fit.constants["n log2 n"][0] / expected, 1, delta=0.1)
+
+    def test_noise_at_the_floor_names_no_model(self):
+        # Times at the clock's resolution are left out; what is left is flat noise just
+        # above the floor, which grows like no model.
+        rng = np.random.default_rng(1)
+        values = [1e-6 * rng.integers(1, 4) for n in self.SIZES[:6]]
+        values += [1.5e-4 * math.exp(rng.normal(0, 0.1)) for n in self.SIZES[6:]]
+        fit = stats.fit_points(self.SIZES, values, floor=1e-4)
+        self.assertEqual(fit.below_floor, 6)
+        self.assertIsNone(fit.model)
+        self.assertNotIn("n^2", fit.models_consistent)
+        self.assertLess(fit.exponent_low, 0.5)
 
 
 class FloorAndTooFewTest(unittest.TestCase):

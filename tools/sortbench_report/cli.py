@@ -12,6 +12,7 @@ PROG = "sortbench-report"
 NO_RESULTS = 1
 USAGE = 2
 REGRESSION = 3
+UNJUDGED = 4
 
 CORE = ("numpy", "scipy")
 PLOTTING = ("matplotlib",)
@@ -39,16 +40,29 @@ def parser():
     p = argparse.ArgumentParser(
         prog=PROG,
         description="Summarise a sortbench log: per-arrangement tables of counts and times "
-                    "(medians over repeated experiments, with the times' minimum and "
-                    "maximum) and fits of each measure to c*n*log2(n), c*n and c*n^2 on log "
-                    "scales; or, with --compare, set two logs side by side.",
-        epilog="Exit status: 0 done; 1 a log holds no result lines; 2 bad arguments, a file "
+                    "(medians over repeated experiments, with the times' IQR, minimum and "
+                    "maximum) and each measure's growth exponent with its 95% interval and "
+                    "the models among c*n, c*n*log2(n) and c*n^2 it allows; with --methods, "
+                    "one method against another; or, with --compare, set runs side by side.",
+        epilog="Exit status: 0 done; 1 a log holds no result lines, or the two --methods "
+               "have no experiment in common; 2 bad arguments, a file "
                "that cannot be read or written, or a missing Python module; 3 with "
-               "--fail-on-regression, some time got slower or an exact count changed.")
+               "--fail-on-regression, some time got slower or an exact count changed; 4 "
+               "with --fail-on-regression, a log is incomplete (its run ended early) or "
+               "the two sides have no experiment in common. A log whose run ended early "
+               "is also named on standard error, with every status.")
     p.add_argument("log", nargs="?", metavar="LOG",
                    help="log written by sortbench (default: log.txt)")
-    p.add_argument("--compare", nargs=2, metavar=("OLD", "NEW"),
-                   help="compare two logs instead of reporting one")
+    p.add_argument("--compare", nargs="+", metavar="OLD",
+                   help="compare two logs (--compare OLD NEW), or runs of each side "
+                        "(--compare OLD... --to NEW...), instead of reporting one; with 3 "
+                        "runs per side or more the run is the unit of the time test")
+    p.add_argument("--to", nargs="+", metavar="NEW",
+                   help="--compare: the new side's logs")
+    p.add_argument("--same-seed", action="store_true",
+                   help="--compare: the logs were made with the same --seed, so counts on "
+                        "random and almost sorted input are compared exactly, like those on "
+                        "sorted and inverted input")
     p.add_argument("--csv", metavar="FILE", help="also write one CSV row per result line")
     p.add_argument("--plot", metavar="FILE",
                    help="also draw a log-log grid (rows: arrangements, columns: "
@@ -59,29 +73,42 @@ def parser():
                    help="also write everything the tables show as JSON")
     p.add_argument("--html", metavar="FILE",
                    help="also write a self-contained HTML report page")
+    p.add_argument("--markdown", metavar="FILE",
+                   help="also write the tables and fits as GitHub-flavoured Markdown")
+    p.add_argument("--methods", metavar="A,B",
+                   help="also compare method B with method A (script codes or labels, e.g. "
+                        "qui,quio) on every arrangement and size both have: ratios B/A of "
+                        "their counts and times, in every output")
     p.add_argument("--trace", action="append", metavar="TRACE.json",
                    help="with --html: write a page that plays this trace from sortbench-trace "
                         "instead of a report (twice: two methods on the same array side by side)")
     p.add_argument("--time-floor", metavar="SECONDS", type=_fraction, default=None,
-                   help="leave sizes whose median time is below this out of the time fits "
-                        "(default 0.0001: a hundred times the log's resolution)")
+                   help="leave sizes whose median time is below this out of the time fits, "
+                        "and with --compare, such times unjudged (default 0.0001: a hundred "
+                        "times the log's resolution)")
     p.add_argument("--threshold", metavar="PERCENT", type=_fraction, default=5.0,
-                   help="--compare: smallest change of a median called slower or faster "
-                        "(default 5)")
-    p.add_argument("--alpha", metavar="P", type=_alpha, default=0.05,
-                   help="--compare: significance level of the Mann-Whitney U test "
-                        "(default 0.05)")
+                   help="--compare: slower or faster only when a ratio's interval lies "
+                        "wholly more than PERCENT%% away from 1, same only when it lies "
+                        "wholly within (default 5)")
+    p.add_argument("--alpha", metavar="Q", type=_alpha, default=0.05,
+                   help="--compare: level of the p-values once adjusted for the number of "
+                        "rows (Benjamini-Hochberg; default 0.05)")
     p.add_argument("--fail-on-regression", action="store_true",
                    help="--compare: exit with status 3 when some time got slower or an "
-                        "exact count changed")
+                        "exact count changed, 4 when a log is incomplete or no experiment "
+                        "is in common")
     return p
 
 
 def _read(path):
     from .logparse import read_log
+    from .tables import ended_text
     log = read_log(path)
     if not log.results:
         raise Fail("no result lines in %s" % path, NO_RESULTS)
+    if not log.complete:
+        sys.stderr.write("%s: warning: %s: %s; the run did not finish, so what was to follow "
+                         "is missing\n" % (PROG, path, ended_text(log)))
     return log
 
 
@@ -97,21 +124,37 @@ def _run_one(args, floor):
     if args.plot:
         from .plots import plot_format
         fmt = plot_format(args.plot)
+    if args.methods:
+        from . import methods
+        names = methods.parse_pair(args.methods)
     log = _read(args.log or "log.txt")
     groups = stats.summarise(log.results)
     fits = stats.fit_all(groups, floor)
+    pair = methods.compare_methods(groups, *names) if args.methods else None
     if args.csv:
         export.write_csv(args.csv, log)
     sys.stdout.write(tables.report(log, groups, fits, floor))
+    if pair:
+        sys.stdout.write(methods.report(pair, floor))
     sys.stdout.flush()
     if args.json:
-        export.write_json(args.json, export.run_json(log, groups, fits, floor))
+        data = export.run_json(log, groups, fits, floor)
+        if pair:
+            data["methods"] = methods.to_json(pair, floor)
+        export.write_json(args.json, data)
     if args.plot:
         from .plots import write_plot
         write_plot(args.plot, fmt, groups, floor)
     if args.html:
         from . import page
-        page.write_page(args.html, page.run_context(log, groups, fits, floor))
+        page.write_page(args.html, page.run_context(log, groups, fits, floor, pair))
+    if args.markdown:
+        from . import markdown
+        parts = markdown.run_parts(log, groups, fits, floor)
+        if pair:
+            parts += methods.markdown_parts(pair, floor)
+        markdown.write_markdown(args.markdown, markdown.document(
+            "sortbench report: %s" % log.path, parts))
     return 0
 
 
@@ -122,22 +165,47 @@ def _run_compare(args, floor):
         deps.require(PAGE, "--html")
     from . import compare, export, stats, tables
 
-    old, new = (_read(p) for p in args.compare)
-    cmp = compare.compare(old, new, args.threshold / 100.0, args.alpha)
+    if args.to:
+        old_paths, new_paths = args.compare, args.to
+    else:
+        old_paths, new_paths = args.compare[:1], args.compare[1:]
+    old = [_read(p) for p in old_paths]
+    new = [_read(p) for p in new_paths]
+    cmp = compare.compare(old, new, args.threshold / 100.0, args.alpha, floor,
+                          args.same_seed)
+    if not cmp.rows:
+        sys.stderr.write("%s: warning: no experiment is in both sides\n" % PROG)
     sys.stdout.write(tables.compare_report(cmp))
     sys.stdout.flush()
-    if args.json or args.html:
+    if args.json or args.html or args.markdown:
+        # Each side's logs pooled, for its tables and fits.
         runs = []
-        for log in (old, new):
-            groups = stats.summarise(log.results)
-            runs.append((log, groups, stats.fit_all(groups, floor)))
+        for side in (cmp.old, cmp.new):
+            groups = stats.summarise(side.pooled().results)
+            runs.append((side, groups, stats.fit_all(groups, floor)))
         if args.json:
             export.write_json(args.json, export.compare_json(
-                cmp, *(export.run_json(*run, floor) for run in runs)))
+                cmp, *(export.side_json(*run, floor) for run in runs)))
         if args.html:
             from . import page
-            page.write_page(args.html, page.compare_context(cmp, runs[1], floor))
-    return REGRESSION if args.fail_on_regression and cmp.regressions() else 0
+            page.write_page(args.html, page.compare_context(cmp, runs, floor))
+        if args.markdown:
+            from . import compare_markdown, markdown
+            parts = compare_markdown.compare_parts(cmp)
+            for side, groups, fits in runs:
+                parts.append(markdown.heading(2, "The %s run%s" % (
+                    "old" if side is cmp.old else "new", "s" if len(side.logs) > 1 else "")))
+                parts += markdown.run_parts(side.pooled(), groups, fits, floor)
+            markdown.write_markdown(args.markdown, markdown.document(
+                "sortbench comparison: %s vs %s" % (cmp.old.name, cmp.new.name), parts))
+    if not args.fail_on_regression:
+        return 0
+    if cmp.incomplete or not cmp.rows:
+        sys.stderr.write("%s: --fail-on-regression: %s, so the comparison vouches for "
+                         "nothing\n" % (PROG, "a log is incomplete" if cmp.incomplete
+                                         else "no experiment is in both sides"))
+        return UNJUDGED
+    return REGRESSION if cmp.regressions() else 0
 
 
 def main(argv=None):
@@ -145,14 +213,20 @@ def main(argv=None):
     args = p.parse_args(argv)
     if args.compare and args.log:
         p.error("give either LOG or --compare OLD NEW")
-    if args.compare and (args.csv or args.plot):
-        p.error("--csv and --plot work on one log, not with --compare")
+    if args.compare and not args.to and len(args.compare) != 2:
+        p.error("--compare takes two logs, OLD NEW, or OLD... --to NEW...")
+    if args.to and not args.compare:
+        p.error("--to needs --compare")
+    if args.same_seed and not args.compare:
+        p.error("--same-seed needs --compare")
+    if args.compare and (args.csv or args.plot or args.methods):
+        p.error("--csv, --plot and --methods work on one log, not with --compare")
     if args.fail_on_regression and not args.compare:
         p.error("--fail-on-regression needs --compare")
     from .labels import DEFAULT_TIME_FLOOR
     floor = DEFAULT_TIME_FLOOR if args.time_floor is None else args.time_floor
     if args.trace and (len(args.trace) > 2 or not args.html or args.log or args.compare
-                       or args.csv or args.plot or args.json):
+                       or args.csv or args.plot or args.json or args.markdown or args.methods):
         p.error("--trace takes one or two traces, --html PAGE and nothing else")
     try:
         if args.trace:

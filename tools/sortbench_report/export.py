@@ -24,7 +24,7 @@ def write_csv(path, log):
 
 
 def _finite(x):
-    # JSON has no infinity; a ratio against an old value of 0 becomes null.
+    # JSON has no infinity or NaN; should one turn up, it becomes null.
     return None if isinstance(x, float) and not math.isfinite(x) else x
 
 
@@ -32,8 +32,11 @@ def group_json(g):
     out = {"method": g.method, "arrangement": g.arrangement, "sizes": g.sizes,
            "repeats": [r.reps for r in g.rows]}
     for m in labels.MEASURES:
+        # values: every repeat's value per size, in log order, for other tools to redo the
+        # statistics.
         out[m] = {"median": g.column("median", m), "min": g.column("minimum", m),
-                  "max": g.column("maximum", m)}
+                  "max": g.column("maximum", m), "iqr": g.column("iqr", m),
+                  "values": g.column("samples", m)}
     out["comparisons_per_log2_factorial"] = [per_bound(r.median["comparisons"], r.size)
                                              for r in g.rows]
     return out
@@ -42,11 +45,28 @@ def group_json(g):
 def fit_json(f):
     d = asdict(f)
     d["interval"] = [f.c_low, f.c_high] if f.model else None
+    d["exponent_interval"] = ([f.exponent_low, f.exponent_high] if f.exponent is not None
+                              else None)
     return d
 
 
-def run_json(log, groups, fits, floor):
+def log_json(log):
     return {"log": log.path, "result_lines": len(log.results), "skipped_lines": log.skipped,
+            "complete": log.complete, "ended_by": log.ended_by, "ended_line": log.ended_line}
+
+
+def run_json(log, groups, fits, floor):
+    out = log_json(log)
+    out.update({"time_floor": floor, "groups": [group_json(g) for g in groups],
+                "fits": [fit_json(f) for f in fits]})
+    return out
+
+
+def side_json(side, groups, fits, floor):
+    """One side of a comparison: its logs, and the tables and fits of all of them pooled."""
+    return {"logs": [log_json(log) for log in side.logs],
+            "complete": not side.incomplete,
+            "result_lines": sum(len(log.results) for log in side.logs),
             "time_floor": floor, "groups": [group_json(g) for g in groups],
             "fits": [fit_json(f) for f in fits]}
 
@@ -54,15 +74,19 @@ def run_json(log, groups, fits, floor):
 def compare_json(cmp, old_run, new_run):
     rows = []
     for r in cmp.rows:
-        d = asdict(r)
-        d["ratio"] = _finite(r.ratio)
+        d = {k: _finite(v) for k, v in asdict(r).items()}
+        d["interval"] = None if r.low is None else [r.low, r.high]
         rows.append(d)
 
     def keys(ks):
         return [{"arrangement": a, "method": m, "size": n} for a, m, n in ks]
     return {"old": old_run, "new": new_run, "threshold": cmp.threshold, "alpha": cmp.alpha,
+            "time_floor": cmp.floor, "same_seed": cmp.same_seed,
+            "unit": "runs" if cmp.by_runs else "repeats",
+            "complete": not cmp.incomplete,
             "rows": rows, "only_old": keys(cmp.only_old), "only_new": keys(cmp.only_new),
-            "summary": cmp.summary(), "regression": bool(cmp.regressions())}
+            "summary": cmp.summary(), "run_summary": asdict(cmp.run_summary),
+            "regression": bool(cmp.regressions())}
 
 
 def write_json(path, data):

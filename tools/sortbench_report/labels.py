@@ -22,6 +22,8 @@ ARRANGEMENTS = tuple(ARRANGEMENT_CODES)
 # The random arrangements are seeded by the clock's second, so their counts vary between
 # runs; on these two the counts are a function of the size alone.
 EXACT_ARRANGEMENTS = ("Sorted", "Inverted")
+# Exact as well when both runs drew their arrays from the same seed.
+SEEDED_ARRANGEMENTS = ("Random", "Almost Sorted")
 
 COUNTS = ("assignments", "comparisons")
 MEASURES = COUNTS + ("seconds",)

@@ -1,5 +1,7 @@
-"""Reading a sortbench log: result lines become Result records, everything else is counted."""
+"""Reading a sortbench log: result lines become Result records, everything else is counted,
+and a log whose run was cut short says where and why."""
 
+import math
 import re
 from dataclasses import dataclass
 from typing import NamedTuple
@@ -19,6 +21,13 @@ RESULT_RE = re.compile(
     r"Elapsed time:\s*(?P<t>\d+(?:\.\d*)?(?:[eE][-+]?\d+)?);\s*$")
 
 
+# Messages sortbench writes to the log just before it stops; whatever was to follow them is
+# missing.
+ENDING_RE = re.compile(r"^\s*(internal error - vector not sorted - position -?\d+|"
+                       r"Not enough memory to sort|File Invalid|File can't be read)\s*$")
+CUT = "cut in mid-line"
+
+
 class Result(NamedTuple):  # a tuple: logs hold 10^5 of them and more
     method: str
     arrangement: str
@@ -34,27 +43,41 @@ class Log:
     path: str
     results: list
     skipped: int
+    ended_by: str = None    # the message that stopped the run, or CUT; None: the run finished
+    ended_line: int = None  # its line number in the file, from 1
+
+    @property
+    def complete(self):
+        return self.ended_by is None
 
 
 def parse_text(text, path="log.txt"):
     results = []
     skipped = 0
+    ended_by = ended_line = None
     match = RESULT_RE.match
     # Split on '\n' only: str.splitlines would also break on form feeds and other control
     # bytes that can turn up in a damaged log.
-    for i, line in enumerate(text.split("\n")):
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
         line = line.rstrip("\r")
         if not line.strip():
             continue
         if i == 0 and line.strip() == "log.txt":
             continue
         m = match(line)
-        if m is None:
+        if m is None or not math.isfinite(float(m.group("t"))):
             skipped += 1
+            if ended_by is None and ENDING_RE.match(line):
+                ended_by, ended_line = ENDING_RE.match(line).group(1), i + 1
             continue
         method, arr, n, a, c, t = m.groups()
         results.append(Result(method, arr, int(n), int(a), int(c), float(t), t))
-    return Log(path, results, skipped)
+    # Every line sortbench writes ends in a newline, so text after the last one is what a
+    # failed write left behind.
+    if ended_by is None and lines[-1].strip():
+        ended_by, ended_line = CUT, len(lines)
+    return Log(path, results, skipped, ended_by, ended_line)
 
 
 def read_log(path):

@@ -6,9 +6,30 @@ import jinja2
 
 from . import labels, plots, tables
 from .errors import Fail, os_message
-from .stats import per_bound, per_nlogn
+from .stats import BY_SLOPE, per_bound, per_nlogn
 
 TEMPLATE = "report.html.j2"
+# Beyond this many experiments the comparison's table lists only those with a call.
+COMPARE_PAGE_ROWS = 1000
+
+
+# A table longer than this is folded away under its heading; one longer than TABLE_ROWS is
+# thinned to about that many rows (sizes spread evenly on a log scale), so that a log of 10^5
+# sizes still gives a page a browser can show.
+FOLD_ROWS = 100
+TABLE_ROWS = 200
+
+
+def fmt_time(x):
+    """A time in the unit that suits it: s, ms or \u00b5s, three significant digits."""
+    if x is None:
+        return "-"
+    if x == 0:
+        return "0"
+    for unit, scale in (("s", 1.0), ("ms", 1e-3)):
+        if abs(x) >= scale:
+            return "%s %s" % (tables.fmt_sig(x / scale), unit)
+    return "%s \u00b5s" % tables.fmt_sig(x / 1e-6)
 
 
 def _environment():
@@ -17,60 +38,118 @@ def _environment():
         autoescape=True, trim_blocks=True, lstrip_blocks=True,
         undefined=jinja2.StrictUndefined)
     env.filters.update(count=tables.fmt_count, sig=tables.fmt_sig, pct=tables.fmt_pct,
-                       secs=tables.fmt_seconds, ratio=tables.fmt_ratio,
+                       secs=tables.fmt_seconds, ratio=tables.fmt_ratio, time=fmt_time,
+                       exp=tables.fmt_exp,
                        opt=lambda x, fmt: tables.fmt_opt(x, fmt))
     return env
 
 
-def _sections(groups, fits, floor):
+def _table(arr_groups):
+    """The rows of one arrangement's table, thinned per method when there are too many."""
+    total = sum(len(g.rows) for g in arr_groups)
+    share = max(2, TABLE_ROWS // len(arr_groups))
+    rows = [{"method": g.method, "s": s,
+             "assign_nlg": per_nlogn(s.median["assignments"], s.size),
+             "comp_nlg": per_nlogn(s.median["comparisons"], s.size),
+             "comp_bound": per_bound(s.median["comparisons"], s.size),
+             "time_nlg": per_nlogn(s.median["seconds"], s.size)}
+            for g in arr_groups
+            for s in (plots.thin(g.rows, limit=share) if total > TABLE_ROWS else g.rows)]
+    return {"rows": rows, "total": total, "folded": len(rows) > FOLD_ROWS}
+
+
+def _fit_item(fit, floor):
+    return {"fit": fit, "text": tables.describe_fit(fit, floor),
+            "verdict": tables.verdict_text(fit) if fit.exponent is not None else None,
+            "errors": ", ".join("%s %s" % (m, tables.fmt_pct(fit.others[m]))
+                                for m in BY_SLOPE if m in fit.others)}
+
+
+def _sections(groups, fits, floor, prefix=""):
     fits_by = {(f.arrangement, f.method, f.measure): f for f in fits}
     out = []
     for arr in labels.ARRANGEMENTS:
         arr_groups = [g for g in groups if g.arrangement == arr]
         if not arr_groups:
             continue
-        rows = [{"method": g.method, "s": s,
-                 "assign_nlg": per_nlogn(s.median["assignments"], s.size),
-                 "comp_nlg": per_nlogn(s.median["comparisons"], s.size),
-                 "comp_bound": per_bound(s.median["comparisons"], s.size),
-                 "time_nlg": per_nlogn(s.median["seconds"], s.size)}
-                for g in arr_groups for s in g.rows]
-        arr_fits = [{"fit": fits_by[(arr, g.method, m)],
-                     "text": tables.describe_fit(fits_by[(arr, g.method, m)], floor)}
+        key = labels.ARRANGEMENT_CODES[arr]
+        arr_fits = [_fit_item(fits_by[(arr, g.method, m)], floor)
                     for g in arr_groups for m in labels.MEASURES]
-        out.append({"arrangement": arr, "rows": rows, "fits": arr_fits,
-                    "svg": plots.svg_text(groups, floor, arr)})
+        out.append({"arrangement": arr, "id": prefix + "arr-" + key, "table": _table(arr_groups),
+                    "fits": arr_fits,
+                    "thinned": any(len(g.rows) > plots.MAX_POINTS for g in arr_groups),
+                    "svg": plots.svg_text(groups, floor, arr, prefix=prefix + "fig-" + key)})
     return out
 
 
-def _run(log, groups, fits, floor):
+def _run(log, groups, fits, floor, prefix=""):
     sizes = sorted({s.size for g in groups for s in g.rows})
     return {"path": log.path, "results": len(log.results), "skipped": log.skipped,
             "methods": [m for m in labels.METHODS if any(g.method == m for g in groups)],
             "arrangements": [a for a in labels.ARRANGEMENTS
                              if any(g.arrangement == a for g in groups)],
-            "sizes": sizes, "floor": floor, "sections": _sections(groups, fits, floor)}
+            "sizes": sizes, "floor": floor,
+            "sections": _sections(groups, fits, floor, prefix),
+            "max_points": plots.MAX_POINTS, "table_rows": TABLE_ROWS}
 
 
-def run_context(log, groups, fits, floor):
+def _banners(logs):
+    return ["%s: %s; the run did not finish, so what was to follow is missing."
+            % (log.path, tables.ended_text(log)) for log in logs if not log.complete]
+
+
+def _methods(pair, floor):
+    from . import methods
+    sections = []
+    for arr in methods.arrangements(pair):
+        rows = [r for r in pair.rows if r.arrangement == arr]
+        sections.append({"arrangement": arr, "id": "methods-" + labels.ARRANGEMENT_CODES[arr],
+                         "rows": plots.thin(rows, limit=TABLE_ROWS),
+                         "total": len(rows), "summary": methods.summary(pair, arr, floor)})
+    return {"a": pair.a, "b": pair.b, "legend": methods.legend(pair), "sections": sections,
+            "cell": methods.ratio_cell, "only_a": pair.only_a, "only_b": pair.only_b,
+            "svg": plots.ratio_svg(pair, prefix="fig-methods"), "fold_rows": FOLD_ROWS}
+
+
+def run_context(log, groups, fits, floor, pair=None):
     return {"title": "sortbench report: %s" % log.path, "run": _run(log, groups, fits, floor),
-            "cmp": None}
+            "cmp": None, "methods": _methods(pair, floor) if pair else None,
+            "banners": _banners([log])}
 
 
-def compare_context(cmp, new_run, floor):
-    by_key = {}
-    for row in cmp.rows:
-        by_key.setdefault((row.arrangement, row.method, row.size), {})[row.measure] = row
+def compare_context(cmp, runs, floor):
+    """runs: (side, groups, fits) of the old and the new side, each side's logs pooled."""
+    from . import compare_plot
+    by_key = tables.rows_by_key(cmp)
     rows = [dict(arrangement=k[0], method=k[1], size=k[2], **by_key[k]) for k in
             sorted(by_key, key=lambda k: (labels.arrangement_order(k[0]),
                                           labels.method_order(k[1]), k[2]))]
-    return {"title": "sortbench comparison: %s vs %s" % (cmp.old.path, cmp.new.path),
-            "run": _run(*new_run, floor),
-            "cmp": {"old": cmp.old.path, "new": cmp.new.path, "rows": rows,
-                    "threshold": cmp.threshold, "alpha": cmp.alpha,
-                    "exact": labels.EXACT_ARRANGEMENTS, "only_old": cmp.only_old,
+    folded = 0
+    if len(rows) > COMPARE_PAGE_ROWS:
+        # A page of 10^5 rows is too heavy to open; the calls are what a reader looks for.
+        called = [r for r in rows if any(r[m].changed or r[m].change in ("slower", "faster")
+                                         for m in labels.MEASURES)]
+        folded = len(rows) - len(called[:COMPARE_PAGE_ROWS])
+        rows = called[:COMPARE_PAGE_ROWS]
+    sides = []
+    for which, (side, groups, fits) in zip(("old", "new"), runs):
+        run = _run(side.pooled(), groups, fits, floor, which + "-")
+        run.update(which=which, prefix=which + "-", logs=side.logs)
+        sides.append(run)
+    svg, thinned = compare_plot.svg_text(cmp)
+    s = cmp.run_summary
+    return {"title": "sortbench comparison: %s vs %s" % (cmp.old.name, cmp.new.name),
+            "run": sides[1], "banners": _banners(cmp.old.logs + cmp.new.logs), "methods": None,
+            "cmp": {"old": cmp.old.name, "new": cmp.new.name, "rows": rows,
+                    "sides": sides, "threshold": cmp.threshold, "alpha": cmp.alpha,
+                    "method": tables.method_text(cmp), "few_runs": tables.few_runs_text(cmp),
+                    "run_summary": tables.summary_text(cmp), "together": s.together,
+                    "svg": svg, "thinned": thinned, "folded": folded,
+                    "experiments": len(by_key), "page_rows": COMPARE_PAGE_ROWS,
+                    "only_old": cmp.only_old,
                     "only_new": cmp.only_new, "summary": cmp.summary(),
-                    "verdict": tables.verdict, "count_change": tables.count_change}}
+                    "verdict": tables.verdict, "count_change": tables.count_change,
+                    "interval": tables.fmt_interval, "log_line": tables.log_line}}
 
 
 def render(context):

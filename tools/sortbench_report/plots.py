@@ -3,6 +3,7 @@
 import io
 import math
 import os
+import re
 
 import matplotlib
 matplotlib.use("Agg")
@@ -17,11 +18,19 @@ FIG_WIDTH_IN = 15
 FIG_ROW_HEIGHT_IN = 4
 FIG_DPI = 100
 
-# Each base method and its second form (listed next to each other) share a colour so the pair
-# reads as one family; the second form is dashed with square markers.
-FAMILY_COLOURS = ("tab:blue", "tab:red", "tab:green")
-STYLE = {m: (FAMILY_COLOURS[i // 2], "--" if i % 2 else "-", "s" if i % 2 else "o")
+# A colour and a marker of its own for every method, so lines that run close stay apart; the
+# second form of each algorithm is also dashed.
+METHOD_COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple", "tab:brown")
+METHOD_MARKERS = ("o", "s", "^", "v", "D", "X")
+STYLE = {m: (METHOD_COLOURS[i], "--" if i % 2 else "-", METHOD_MARKERS[i])
          for i, m in enumerate(labels.METHODS)}
+ARRANGEMENT_STYLE = {a: (c, mk) for a, c, mk in zip(
+    labels.ARRANGEMENTS, ("tab:blue", "tab:orange", "tab:green", "tab:red"), ("o", "s", "^", "v"))}
+
+# Beyond this many sizes a line is thinned to about this many, spread evenly on the log axis:
+# more points than pixels only make the page heavy.
+MAX_POINTS = 60
+
 
 # Where a value of 0 is drawn: log axes cannot hold it, and dropping it would hide that the
 # clock did not see the sort at all. Half the log's resolution for times, 1/2 for counts.
@@ -53,6 +62,65 @@ def _reference(ax, points):
     return True
 
 
+def thin(rows, size=lambda r: r.size, limit=MAX_POINTS):
+    """At most about limit of the rows, evenly spread over the log of the size; the first
+    and last always kept."""
+    if len(rows) <= limit:
+        return rows
+    lo, hi = math.log(max(size(rows[0]), 1)), math.log(max(size(rows[-1]), 1))
+    kept, next_at, step = [], lo, (hi - lo) / (limit - 1)
+    for r in rows:
+        if math.log(max(size(r), 1)) >= next_at - 1e-12:
+            kept.append(r)
+            next_at += step
+    if kept[-1] is not rows[-1]:
+        kept.append(rows[-1])
+    return kept
+
+
+# Markers only tell the lines apart; a few per line do that, and each costs the browser.
+MAX_MARKERS = 16
+
+
+def _marks(k):
+    return max(1, -(-k // MAX_MARKERS))
+
+
+def _normalised_panel(ax, groups, arrangement, measure):
+    """A count divided by n log2 n on a linear axis, where methods a few percent apart show."""
+    ax.set_title("%s \u2014 %s / (n log2 n)" % (arrangement, measure))
+    ax.set_xlabel("size n")
+    handles, sizes = [], []
+    for g in groups:
+        if g.arrangement != arrangement:
+            continue
+        colour, dash, marker = STYLE[g.method]
+        rows = [r for r in thin(g.rows) if r.size >= 2]
+        xs = [r.size for r in rows]
+        ys = [r.median[measure] / (r.size * math.log2(r.size)) for r in rows]
+        lo = [r.minimum[measure] / (r.size * math.log2(r.size)) for r in rows]
+        hi = [r.maximum[measure] / (r.size * math.log2(r.size)) for r in rows]
+        if xs:
+            ax.fill_between(xs, lo, hi, color=colour, alpha=0.15, linewidth=0)
+            ax.plot(xs, ys, color=colour, linestyle=dash, marker=marker, markersize=4,
+                    markevery=_marks(len(xs)))
+            sizes += xs
+        handles.append(Line2D([], [], color=colour, linestyle=dash, marker=marker,
+                              markersize=4, label=g.method))
+    if not sizes:
+        ax.text(0.5, 0.5, "no sizes of 2 or more", ha="center", va="center",
+                transform=ax.transAxes)
+        return handles
+    ax.set_xscale("log")
+    ax.set_ylim(bottom=0)
+    _log_ticks(ax.xaxis, sizes)
+    ax.tick_params(axis="both", which="minor", labelsize="x-small")
+    ax.grid(True, which="major", alpha=0.3)
+    handles.append(Line2D([], [], color="0.3", alpha=0.3, linewidth=6,
+                          label="min\u2013max of repeats"))
+    return handles
+
+
 def _panel(ax, groups, arrangement, measure, floor):
     ax.set_title("%s \u2014 %s" % (arrangement, measure))
     ax.set_xlabel("size n")
@@ -62,7 +130,7 @@ def _panel(ax, groups, arrangement, measure, floor):
             continue
         colour, dash, marker = STYLE[g.method]
         xs, ys, lo, hi, zx = [], [], [], [], []
-        for r in g.rows:
+        for r in thin(g.rows):
             med = r.median[measure]
             if med > 0:
                 xs.append(r.size)
@@ -74,7 +142,8 @@ def _panel(ax, groups, arrangement, measure, floor):
                 zx.append(r.size)
         if xs:
             ax.fill_between(xs, lo, hi, color=colour, alpha=0.15, linewidth=0)
-            ax.plot(xs, ys, color=colour, linestyle=dash, marker=marker, markersize=4)
+            ax.plot(xs, ys, color=colour, linestyle=dash, marker=marker, markersize=4,
+                    markevery=_marks(len(xs)))
         if zx:
             zeros = True
             ax.plot(zx, [ZERO_LEVEL[measure]] * len(zx), linestyle="none", marker="v",
@@ -128,7 +197,9 @@ def _log_ticks(axis, values):
         axis.set_minor_locator(NullLocator())
 
 
-def figure(groups, floor, arrangements=None):
+def figure(groups, floor, arrangements=None, normalised=False):
+    """A row per arrangement, a column per measure; normalised draws the counts divided by
+    n log2 n instead of on log scales."""
     if arrangements is None:
         arrangements = [a for a in labels.ARRANGEMENTS
                         if any(g.arrangement == a for g in groups)]
@@ -137,7 +208,10 @@ def figure(groups, floor, arrangements=None):
                              dpi=FIG_DPI)
     for row, arr in enumerate(arrangements):
         for col, measure in enumerate(labels.MEASURES):
-            handles = _panel(axes[row][col], groups, arr, measure, floor)
+            if normalised and measure in labels.COUNTS:
+                handles = _normalised_panel(axes[row][col], groups, arr, measure)
+            else:
+                handles = _panel(axes[row][col], groups, arr, measure, floor)
             if handles and (col == 0 or measure == "seconds"):
                 axes[row][col].legend(handles=handles, fontsize="x-small", loc="upper left")
     # Fixed margins in inches instead of tight_layout, which draws the figure once more
@@ -161,13 +235,75 @@ def write_plot(path, fmt, groups, floor):
         plt.close(fig)
 
 
-def svg_text(groups, floor, arrangement):
-    """One arrangement's row of panels as an inline <svg> element."""
-    fig = figure(groups, floor, [arrangement])
+_ID = re.compile(r'(\bid="|xlink:href="#|href="#|url\(#)')
+
+
+def _svg(fig, prefix):
+    """The figure as an inline <svg> element whose ids (and references to them) carry the
+    prefix, so that several figures on one page do not share ids."""
     buf = io.StringIO()
     try:
         fig.savefig(buf, format="svg")
     finally:
         plt.close(fig)
     text = buf.getvalue()
-    return text[text.index("<svg"):]
+    return _ID.sub(lambda m: m.group(1) + prefix + "-", text[text.index("<svg"):])
+
+
+def svg_text(groups, floor, arrangement, prefix="fig"):
+    """One arrangement's row of panels, counts normalised, as an inline <svg> element."""
+    return _svg(figure(groups, floor, [arrangement], normalised=True), prefix)
+
+
+def ratio_figure(cmp):
+    """B/A against the size for each measure, a line per arrangement; times with the band of
+    their 95% interval. A line at 1 marks where the two methods cost the same. Ratios stay
+    near 1, so the ratio axis is linear."""
+    from .methods import arrangements
+    fig, axes = plt.subplots(1, len(labels.MEASURES), squeeze=False,
+                             figsize=(FIG_WIDTH_IN, FIG_ROW_HEIGHT_IN), dpi=FIG_DPI)
+    for ax, measure in zip(axes[0], labels.MEASURES):
+        ax.set_title("%s / %s \u2014 %s" % (cmp.b, cmp.a, measure))
+        ax.set_xlabel("size n")
+        handles, sizes, ratios = [], [], []
+        for arr in arrangements(cmp):
+            colour, marker = ARRANGEMENT_STYLE[arr]
+            rows = thin([r for r in cmp.rows if r.arrangement == arr
+                         and r.measures[measure].ratio])
+            if not rows:
+                continue
+            xs = [r.size for r in rows]
+            ys = [r.measures[measure].ratio for r in rows]
+            banded = [r for r in rows if r.measures[measure].low]
+            if banded:
+                ax.fill_between([r.size for r in banded],
+                                [r.measures[measure].low for r in banded],
+                                [r.measures[measure].high for r in banded],
+                                color=colour, alpha=0.15, linewidth=0)
+            ax.plot(xs, ys, color=colour, marker=marker, markersize=4, markevery=_marks(len(xs)))
+            sizes += xs
+            ratios += ys
+            handles.append(Line2D([], [], color=colour, marker=marker, markersize=4,
+                                  label=arr))
+        ax.axhline(1.0, color="0.4", linestyle=":", linewidth=1)
+        if sizes:
+            ax.set_xscale("log")
+            _log_ticks(ax.xaxis, sizes)
+            # The ratios set the range, not the bands: a time at the clock's resolution has
+            # an interval of orders of magnitude that would flatten everything else.
+            lo, hi = min(ratios + [1.0]), max(ratios + [1.0])
+            pad = 0.08 * (hi - lo) or 0.05
+            ax.set_ylim(max(0.0, lo - pad), hi + pad)
+            ax.grid(True, which="major", alpha=0.3)
+            ax.tick_params(axis="both", which="minor", labelsize="x-small")
+            band = "95% interval" if measure == "seconds" else "range over repeats"
+            handles.append(Line2D([], [], color="0.3", alpha=0.3, linewidth=6, label=band))
+            ax.legend(handles=handles, fontsize="x-small", loc="best")
+    fig.subplots_adjust(left=0.6 / FIG_WIDTH_IN, right=1 - 0.2 / FIG_WIDTH_IN,
+                        bottom=0.55 / FIG_ROW_HEIGHT_IN, top=1 - 0.4 / FIG_ROW_HEIGHT_IN,
+                        wspace=0.17)
+    return fig
+
+
+def ratio_svg(cmp, prefix="ratio"):
+    return _svg(ratio_figure(cmp), prefix)

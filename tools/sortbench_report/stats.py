@@ -12,13 +12,14 @@ DEFAULT_TIME_FLOOR = labels.DEFAULT_TIME_FLOOR
 MIN_FIT_SIZES = 3
 CONFIDENCE = 0.95
 
-# Tried in this order; on an exact tie the earlier model is kept.
+# The models fitted; every one gets its c and its error.
 MODELS = (
     ("n log2 n", lambda n: n * np.log2(n)),
     ("n", lambda n: n),
     ("n^2", lambda n: n * n),
 )
 MODEL_NAMES = tuple(name for name, _ in MODELS)
+BY_SLOPE = ("n", "n log2 n", "n^2")
 
 
 @dataclass(slots=True)
@@ -29,6 +30,7 @@ class SizeStats:
     minimum: dict
     maximum: dict
     samples: dict  # measure -> values of the repeats, in log order
+    iqr: dict      # measure -> interquartile range of the repeats (0 for one repeat)
 
 
 @dataclass
@@ -79,7 +81,7 @@ def summarise(results):
                 # Logs with one line per size are common and can be long: one shared dict.
                 only = dict(zip(labels.MEASURES, values[0]))
                 g.rows.append(SizeStats(size, 1, only, only, only,
-                                        {m: [v] for m, v in only.items()}))
+                                        {m: [v] for m, v in only.items()}, NO_SPREAD))
                 continue
             columns = [sorted(c) for c in zip(*values)]
             g.rows.append(SizeStats(
@@ -87,9 +89,14 @@ def summarise(results):
                 median={m: _sorted_median(c) for m, c in zip(labels.MEASURES, columns)},
                 minimum={m: c[0] for m, c in zip(labels.MEASURES, columns)},
                 maximum={m: c[-1] for m, c in zip(labels.MEASURES, columns)},
-                samples={m: [v[i] for v in values] for i, m in enumerate(labels.MEASURES)}))
+                samples={m: [v[i] for v in values] for i, m in enumerate(labels.MEASURES)},
+                iqr={m: _quantile(c, 0.75) - _quantile(c, 0.25)
+                     for m, c in zip(labels.MEASURES, columns)}))
         groups.append(g)
     return groups
+
+
+NO_SPREAD = {m: 0 for m in labels.MEASURES}
 
 
 def _sorted_median(s):
@@ -97,12 +104,21 @@ def _sorted_median(s):
     return s[mid] if len(s) % 2 else (s[mid - 1] + s[mid]) / 2
 
 
+def _quantile(s, q):
+    """Quantile of sorted values, interpolating linearly between ranks (NumPy's default)."""
+    pos = (len(s) - 1) * q
+    lo = int(pos)
+    if lo + 1 >= len(s):
+        return s[-1]
+    return s[lo] + (s[lo + 1] - s[lo]) * (pos - lo)
+
+
 @dataclass
 class Fit:
     method: str
     arrangement: str
     measure: str
-    model: str = None          # None when no fit was made; see reason
+    model: str = None          # the one model the exponent's interval allows, else None
     c: float = None
     c_low: float = None
     c_high: float = None
@@ -113,8 +129,13 @@ class Fit:
     sizes_used: int = 0
     below_floor: int = 0       # time fits: sizes left out for a median below the floor
     unusable: int = 0          # sizes below 2 or with a value of 0, which logs cannot hold
-    others: dict = field(default_factory=dict)  # model -> error of the models not chosen
-    reason: str = None         # "too few sizes" or "0 at every size"
+    others: dict = field(default_factory=dict)  # model -> error of the models not named
+    reason: str = None         # no fit made: "too few sizes" or "0 at every size"
+    # Models whose slope over the sizes used lies inside the exponent's interval, slowest
+    # growth first; a model is named only when it is the only one.
+    models_consistent: list = field(default_factory=list)
+    constants: dict = field(default_factory=dict)  # model -> [c, low, high], consistent ones
+    slopes: dict = field(default_factory=dict)     # model -> its own slope over the sizes used
 
 
 def _lstsq(a, b):
@@ -172,41 +193,34 @@ def fit_points(sizes, values, floor=None):
         # The slope the model itself has over these sizes (1 + 1/ln n for n log2 n).
         own = float(_lstsq(line, ln_f)[0])
         fits[name] = (rms, ln_c, c_half, own)
-    result.model = choose_model(fits, result.exponent_low, result.exponent_high)
-    rms, ln_c, c_half, _ = fits[result.model]
-    result.c = math.exp(ln_c)
-    result.c_low, result.c_high = math.exp(ln_c - c_half), math.exp(ln_c + c_half)
-    result.error = math.expm1(rms)
+    result.slopes = {name: v[3] for name, v in fits.items()}
+    result.models_consistent = consistent_models(result.slopes, result.exponent_low,
+                                                 result.exponent_high)
+    result.constants = {name: [math.exp(fits[name][1]),
+                               math.exp(fits[name][1] - fits[name][2]),
+                               math.exp(fits[name][1] + fits[name][2])]
+                        for name in result.models_consistent}
+    if len(result.models_consistent) == 1:
+        result.model = result.models_consistent[0]
+        rms, ln_c, c_half, _ = fits[result.model]
+        result.c = math.exp(ln_c)
+        result.c_low, result.c_high = math.exp(ln_c - c_half), math.exp(ln_c + c_half)
+        result.error = math.expm1(rms)
     result.others = {name: math.expm1(v[0]) for name, v in fits.items()
                      if name != result.model}
     return result
 
 
-def choose_model(fits, low, high):
-    """Pick a model from the measured exponent's interval [low, high].
+def consistent_models(slopes, low, high):
+    """The models whose own slope over the sizes used lies in the exponent's interval.
 
-    fits maps a model to (rms, ln c, half-width, the model's own slope over the sizes used);
-    the slope of n log2 n there is 1 + 1/ln n, only 0.05 to 0.1 above that of n. A cost
-    c*n log2 n + d*n, which is what a sort with a per-element overhead has at the sizes a
-    run can reach, grows with a slope between the two, so the best-fitting model alone flips
-    between n and n log2 n from run to run. Hence: n log2 n while its slope is inside the
-    interval; n only when the interval reaches down to a slope of 1 (no superlinear part
-    at all); between the two, n log2 n; above it, n^2 only when the interval reaches 2,
-    otherwise whichever of n log2 n and n^2 fits better.
+    Over a few decades the slope of n log2 n is 1 + 1/ln n, only 0.05 to 0.1 above that of
+    n, so which model merely fits best flips from run to run; only the interval says what
+    the data can decide. A sort with a cost per element, c*n log2 n + d*n, lies between the
+    two and with enough precise sizes is consistent with neither: that is reported as such.
     """
     slack = 1e-9  # exact data give an interval of width 0
-    slope = {m: v[3] for m, v in fits.items()}
-
-    def inside(m):
-        return low - slack <= slope[m] <= high + slack
-
-    if inside("n log2 n"):
-        return "n log2 n"
-    if high < slope["n log2 n"]:
-        return "n" if low <= slope["n"] + slack else "n log2 n"
-    if inside("n^2") or low > slope["n^2"]:
-        return "n^2"
-    return min(("n log2 n", "n^2"), key=lambda m: fits[m][0])
+    return [m for m in BY_SLOPE if low - slack <= slopes[m] <= high + slack]
 
 
 def fit_group(group, floor=DEFAULT_TIME_FLOOR):

@@ -1,7 +1,7 @@
 """Plain-text tables: the report of one log and the comparison of two."""
 
 from . import labels
-from .stats import MIN_FIT_SIZES, MODEL_NAMES, per_bound, per_nlogn
+from .stats import BY_SLOPE, MIN_FIT_SIZES, per_bound, per_nlogn
 
 
 def plural(k, word):
@@ -42,7 +42,7 @@ def render_table(header, rows):
 
 
 TABLE_HEADER = ["method", "size", "reps", "assignments", "comparisons",
-                "time med", "time min", "time max",
+                "time med", "time IQR", "time min", "time max",
                 "assign/nlg", "comp/nlg", "comp/lg n!", "time/nlg"]
 
 
@@ -53,7 +53,8 @@ def table_rows(group):
         rows.append([
             group.method, str(n), str(s.reps),
             fmt_count(med["assignments"]), fmt_count(med["comparisons"]),
-            fmt_seconds(med["seconds"]), fmt_seconds(s.minimum["seconds"]),
+            fmt_seconds(med["seconds"]), fmt_seconds(s.iqr["seconds"]),
+            fmt_seconds(s.minimum["seconds"]),
             fmt_seconds(s.maximum["seconds"]),
             fmt_opt(per_nlogn(med["assignments"], n), "%.3f"),
             fmt_opt(per_nlogn(med["comparisons"], n), "%.3f"),
@@ -63,41 +64,89 @@ def table_rows(group):
     return rows
 
 
+def fmt_exp(x):
+    return "%.2f" % x
+
+
+def either(names):
+    """"n", "n or n log2 n", "n, n log2 n or n^2"."""
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " or " + names[-1]
+
+
+def verdict_text(fit):
+    """What the exponent's interval decides: one model, several it cannot tell apart, or
+    none (saying where the exponent lies against the models' slopes over these sizes)."""
+    consistent = fit.models_consistent
+    if len(consistent) == 1:
+        return consistent[0]
+    if consistent:
+        return "%s: the interval holds %s; add larger sizes" % (
+            either(consistent), "both" if len(consistent) == 2 else "all three")
+    # None: say which model comes nearest and by how much its slope misses the interval, so
+    # that a sort whose lower-order terms bend the curve reads differently from n^1.70.
+    def gap(m):
+        return max(fit.exponent_low - fit.slopes[m], fit.slopes[m] - fit.exponent_high)
+    near = min(BY_SLOPE, key=gap)
+    g = gap(near)
+    return "none of %s; nearest %s, whose slope here, %s, lies %s %s the interval" % (
+        ", ".join(BY_SLOPE), near, fmt_exp(fit.slopes[near]),
+        "%.3f" % g if g < 0.005 else fmt_exp(g),
+        "below" if fit.slopes[near] < fit.exponent_low else "above")
+
+
+def constants_text(fit):
+    """c with its interval for every model the exponent's interval allows."""
+    return ", ".join("c = %s for %s (95%%: %s to %s)" % (
+        fmt_sig(c), m, fmt_sig(lo), fmt_sig(hi)) for m, (c, lo, hi) in fit.constants.items())
+
+
 def describe_fit(fit, floor):
-    """One line: the chosen model with its interval and exponent, or why there is none."""
+    """One line: the measured exponent with its interval, what it decides, c for every model
+    it allows and the models' errors; or why there is no fit."""
     floor_text = "%s s" % fmt_seconds(floor)
     left_out = []
     if fit.below_floor:
         left_out.append("%d below %s" % (fit.below_floor, floor_text))
     if fit.unusable:
         left_out.append("%d with n < 2 or a value of 0" % fit.unusable)
-    if fit.model is None:
+    if fit.exponent is None:
         if fit.reason == "0 at every size":
             return "%s: 0 at every size" % fit.measure
         text = "%s: too few sizes (%s" % (fit.measure, plural(fit.sizes_used, "usable size"))
         if left_out:
             text += "; left out: " + ", ".join(left_out)
         return text + "); a fit needs %d" % MIN_FIT_SIZES
-    others = ", ".join("%s %s" % (m, fmt_pct(fit.others[m]))
-                       for m in MODEL_NAMES if m in fit.others)
-    text = "%s ~ %s %s (95%%: %s to %s), grows like n^%.2f, err %s; other models: %s; %s" % (
-        fit.measure, fmt_sig(fit.c), fit.model, fmt_sig(fit.c_low), fmt_sig(fit.c_high),
-        fit.exponent, fmt_pct(fit.error), others, plural(fit.sizes_used, "size"))
+    text = "%s: grows like n^%s (95%%: %s to %s): %s" % (
+        fit.measure, fmt_exp(fit.exponent), fmt_exp(fit.exponent_low),
+        fmt_exp(fit.exponent_high), verdict_text(fit))
+    if fit.constants:
+        text += "; " + constants_text(fit)
+    if fit.model:
+        text += ", err %s; other models: " % fmt_pct(fit.error)
+    else:
+        text += "; err: "
+    text += ", ".join("%s %s" % (m, fmt_pct(fit.others[m])) for m in BY_SLOPE
+                      if m in fit.others)
+    text += "; " + plural(fit.sizes_used, "size")
     if left_out:
         text += " (left out: " + ", ".join(left_out) + ")"
     return text
 
 
 def fits_heading(floor):
-    return ("Fits to c*f(n), f in {n log2 n, n, n^2}, by least squares on log scales (every "
-            "size weighs the same;\n err = typical relative deviation; c with its 95%% interval "
-            "from the residuals; grows like n^k: the\n slope of log y against log n; times "
-            "below %s s left out):" % fmt_seconds(floor))
+    return ("Fits: grows like n^k is the slope of log y against log n, with its 95%% interval; "
+            "a model of\n c*f(n), f in {n, n log2 n, n^2}, is named when its slope over the "
+            "sizes used is the only one\n inside that interval; c by least squares on log "
+            "scales (every size weighs the same), with its\n 95%% interval; err = typical "
+            "relative deviation; times below %s s left out):" % fmt_seconds(floor))
 
 
 def report(log, groups, fits, floor):
     lines = ["%s: %s, %s skipped" % (log.path, plural(len(log.results), "result line"),
                                      plural(log.skipped, "other line"))]
+    if not log.complete:
+        lines.append("INCOMPLETE: %s; the run did not finish, so what was to follow is "
+                     "missing" % ended_text(log))
     fits_by = {(f.arrangement, f.method, f.measure): f for f in fits}
     for arr in labels.ARRANGEMENTS:
         arr_groups = [g for g in groups if g.arrangement == arr]
@@ -118,21 +167,95 @@ def report(log, groups, fits, floor):
 def fmt_ratio(x):
     if x is None:
         return "-"
-    if x == float("inf"):
-        return "inf"
     return "%.3f" % x
+
+
+def fmt_interval(low, high):
+    if low is None:
+        return "-"
+    return "%.3f-%.3f" % (low, high)
 
 
 def verdict(row):
     if row.changed:
         return "CHANGED"
-    if row.change != "same":
+    if row.change in ("slower", "faster"):
         return row.change.upper() if row.measure == "seconds" else row.change
-    return "same" + (" (%s)" % row.note if row.note else "")
+    if row.change == "unclear":
+        return "unclear" + (" (%s)" % row.note if row.note else "")
+    return "same"
 
 
-COMPARE_HEADER = ["method", "size", "reps", "time old", "time new", "ratio", "p", "time",
-                  "assignments", "comparisons"]
+def log_line(log):
+    text = "%s: %s, %s skipped" % (log.path, plural(len(log.results), "result line"),
+                                   plural(log.skipped, "other line"))
+    if not log.complete:
+        text += "; INCOMPLETE: %s" % ended_text(log)
+    return text
+
+
+def ended_text(log):
+    """Where and how a run that did not finish stopped."""
+    from .logparse import CUT
+    if log.ended_by == CUT:
+        return "line %d is cut in mid-line" % log.ended_line
+    return "the run ended at line %d with \"%s\"" % (log.ended_line, log.ended_by)
+
+
+def method_text(cmp):
+    """How the comparison reads the data, for the heading of the text, page and Markdown."""
+    t = 100 * cmp.threshold
+    if cmp.by_runs:
+        unit = ("Times: the unit is the run (each run's median per experiment, %d and %d runs); "
+                "ratio = geometric mean of the new runs' medians / that of the old, with "
+                "Welch's t interval (95%%) on log times." % (len(cmp.old.logs),
+                                                              len(cmp.new.logs)))
+    else:
+        unit = ("Times: the unit is the repeat; ratio = Hodges-Lehmann shift of log times "
+                "new/old over the repeats, with the Mann-Whitney U test's p and its "
+                "95% interval.")
+    judged = ("Counts on random input: the same over the repeats. " if not cmp.same_seed
+              else "")
+    exact = labels.EXACT_ARRANGEMENTS + (labels.SEEDED_ARRANGEMENTS if cmp.same_seed else ())
+    return [unit,
+            "%sCounts on %s are exact: any difference is CHANGED." % (
+                judged, ", ".join(exact[:-1]) + " and " + exact[-1]),
+            "Verdict: slower/faster when the interval lies wholly beyond %g%% and q < %g "
+            "(q: p adjusted by Benjamini-Hochberg over the time rows, and over the count "
+            "rows); same when it lies within %g%%; otherwise unclear. Times below %s s are "
+            "not judged." % (t, cmp.alpha, t, fmt_seconds(cmp.floor))]
+
+
+def few_runs_text(cmp):
+    from .compare import MIN_RUNS
+    if cmp.by_runs:
+        return None
+    return ("With fewer than %d runs per side the repeats are taken as independent, so a "
+            "shift of the whole machine between the runs cannot be told from a change: for "
+            "a verdict that can, give %d or more runs per side (--compare OLD1 OLD2 OLD3 "
+            "--to NEW1 NEW2 NEW3), made interleaved on the same idle CPU with the same "
+            "--seed." % (MIN_RUNS, MIN_RUNS))
+
+
+def summary_text(cmp):
+    s = cmp.run_summary
+    if not s.rows:
+        return ["Run summary: no time was judged."]
+    lines = ["Run summary: geometric mean of %s %s (95%%: %s, over the %s); %d above 1, "
+             "%d below." % (plural(s.rows, "time ratio"), fmt_ratio(s.ratio),
+                            fmt_interval(s.low, s.high).replace("-", " to ")
+                            if s.low is not None else "no interval", s.unit,
+                            s.slower_side, s.faster_side)]
+    if s.together:
+        lines.append("Warning: %d of %d experiments moved the same way, the sign of a "
+                     "machine-wide shift rather than of a change in the code; compare runs "
+                     "made interleaved on the same idle CPU." % (
+                         max(s.slower_side, s.faster_side), s.rows))
+    return lines
+
+
+COMPARE_HEADER = ["method", "size", "runs", "reps", "time old", "time new", "ratio",
+                  "95% interval", "p", "q", "time", "assignments", "comparisons"]
 
 
 def count_change(row):
@@ -141,26 +264,27 @@ def count_change(row):
     return "%s -> %s" % (old, new)
 
 
-def _count_cell(row):
+def count_cell(row):
     if row.exact:
         return "CHANGED " + count_change(row) if row.changed else "="
     return "%s %s" % (fmt_ratio(row.ratio), verdict(row))
 
 
-def compare_report(cmp):
-    lines = ["old: %s: %s, %s skipped" % (cmp.old.path, plural(len(cmp.old.results),
-                                                               "result line"),
-                                           plural(cmp.old.skipped, "other line")),
-             "new: %s: %s, %s skipped" % (cmp.new.path, plural(len(cmp.new.results),
-                                                               "result line"),
-                                           plural(cmp.new.skipped, "other line")),
-             "ratio = median new / median old; p: Mann-Whitney U over the repeats; a change is "
-             "called when p < %g and the ratio is off 1 by more than %g%%; counts on %s are "
-             "exact, so any difference is a change" % (
-                 cmp.alpha, 100 * cmp.threshold, " and ".join(labels.EXACT_ARRANGEMENTS))]
+def rows_by_key(cmp):
     by_key = {}
     for row in cmp.rows:
         by_key.setdefault((row.arrangement, row.method, row.size), {})[row.measure] = row
+    return by_key
+
+
+def compare_report(cmp):
+    lines = ["old: " + log_line(log) for log in cmp.old.logs]
+    lines += ["new: " + log_line(log) for log in cmp.new.logs]
+    lines += method_text(cmp)
+    few = few_runs_text(cmp)
+    if few:
+        lines.append(few)
+    by_key = rows_by_key(cmp)
     for arr in labels.ARRANGEMENTS:
         keys = [k for k in by_key if k[0] == arr]
         if not keys:
@@ -169,18 +293,24 @@ def compare_report(cmp):
         for key in sorted(keys, key=lambda k: (labels.method_order(k[1]), k[2])):
             m = by_key[key]
             t = m["seconds"]
-            rows.append([key[1], str(key[2]), "%d/%d" % (t.old_reps, t.new_reps),
+            rows.append([key[1], str(key[2]), "%d/%d" % (t.old_runs, t.new_runs),
+                         "%d/%d" % (t.old_reps, t.new_reps),
                          fmt_seconds(t.old), fmt_seconds(t.new), fmt_ratio(t.ratio),
-                         fmt_opt(t.p_value, "%.3f"), verdict(t),
-                         _count_cell(m["assignments"]), _count_cell(m["comparisons"])])
+                         fmt_interval(t.low, t.high), fmt_opt(t.p_value, "%.3f"),
+                         fmt_opt(t.q_value, "%.3f"), verdict(t),
+                         count_cell(m["assignments"]), count_cell(m["comparisons"])])
         lines += ["", "== %s ==" % arr] + render_table(COMPARE_HEADER, rows)
     for which, missing in (("old", cmp.only_old), ("new", cmp.only_new)):
         if missing:
-            lines += ["", "Only in the %s log (%s):" % (which, plural(len(missing),
-                                                                     "experiment"))]
+            lines += ["", "Only in the %s logs (%s):" % (which, plural(len(missing),
+                                                                      "experiment"))]
             lines += ["  %s %s %d" % (m, a, n) for a, m, n in missing]
     s = cmp.summary()
-    lines += ["", "%d slower, %d faster in time; %s changed; %d only in old, %d only in new" % (
-        s["slower"], s["faster"], plural(s["changed_counts"], "exact count"),
-        len(cmp.only_old), len(cmp.only_new))]
+    lines += ["", "%d slower, %d faster, %d same, %d unclear in time; %s changed; %d only in "
+              "old, %d only in new" % (s["slower"], s["faster"], s["same"], s["unclear"],
+                                       plural(s["changed_counts"], "exact count"),
+                                       len(cmp.only_old), len(cmp.only_new))]
+    lines += summary_text(cmp)
+    if not cmp.rows:
+        lines.append("No experiment is in both sides: nothing was compared.")
     return "\n".join(lines) + "\n"

@@ -1,0 +1,145 @@
+"""Ratios of two samples of positive values with their intervals, and false discovery control.
+
+Everything works on logarithms, so that a change reads as a factor and a run that is 10%
+slower as a whole moves every value by the same amount.
+"""
+
+import functools
+import math
+from typing import NamedTuple
+
+import numpy as np
+from scipy import stats as sps
+
+CONFIDENCE = 0.95
+# Up to this many pairs (old, new) the rank interval uses the exact distribution of U.
+EXACT_PAIRS = 400
+# scipy's exact U test ignores ties; past this many values the normal approximation (with
+# the tie correction) is close enough. Below it, the normal approximation is too generous
+# for few repeats (3 tied against 3 others gives 0.047, the exact answer is 0.1).
+EXACT_U_VALUES = 20
+SMALL_PAIRS = 64
+
+
+class Estimate(NamedTuple):
+    ratio: float
+    low: float    # None when the samples are too small for an interval at this level
+    high: float
+    p_value: float  # two-sided, for "no change at all"
+
+
+def welch(old, new, confidence=CONFIDENCE):
+    """Ratio of the geometric means new/old, with Welch's t interval on the log values.
+
+    Meant for a few values per side that are themselves medians (one per run): they are
+    close to normal on a log scale, and no rank interval exists for 3 against 3.
+    """
+    a, b = np.log(np.asarray(old, float)), np.log(np.asarray(new, float))
+    if len(a) < 2 or len(b) < 2:
+        return Estimate(math.exp(b.mean() - a.mean()), None, None, None)
+    d = float(b.mean() - a.mean())
+    va, vb = a.var(ddof=1) / len(a), b.var(ddof=1) / len(b)
+    se2 = float(va + vb)
+    if se2 == 0:
+        # Both sides constant: the difference is known exactly.
+        return Estimate(math.exp(d), math.exp(d), math.exp(d), 1.0 if d == 0 else 0.0)
+    df = se2 * se2 / (va * va / (len(a) - 1) + vb * vb / (len(b) - 1))
+    se = math.sqrt(se2)
+    half = float(sps.t.ppf(0.5 + confidence / 2, df)) * se
+    p = float(2 * sps.t.sf(abs(d) / se, df))
+    return Estimate(math.exp(d), math.exp(d - half), math.exp(d + half), p)
+
+
+@functools.lru_cache(maxsize=None)
+def _u_counts(m, n):
+    """How many of the C(m+n, m) arrangements give U = 0, 1, ..., m*n."""
+    # f(m, n) = f(m-1, n) shifted by n + f(m, n-1): the largest value comes from the first
+    # sample or from the second.
+    table = [[None] * (n + 1) for _ in range(m + 1)]
+    for i in range(m + 1):
+        for j in range(n + 1):
+            if i == 0 or j == 0:
+                table[i][j] = np.ones(1)
+                continue
+            out = np.zeros(i * j + 1)
+            a, b = table[i - 1][j], table[i][j - 1]
+            out[j:j + len(a)] += a
+            out[:len(b)] += b
+            table[i][j] = out
+    return table[m][n]
+
+
+@functools.lru_cache(maxsize=None)
+def _rank_depth(m, n, confidence):
+    """k such that the k-th smallest and k-th largest of the m*n differences bound the
+    interval (Moses); 0 when no interval at this level exists for such small samples."""
+    tail = (1 - confidence) / 2
+    if m * n <= EXACT_PAIRS:
+        counts = _u_counts(m, n)
+        cdf = np.cumsum(counts) / counts.sum()
+        # P(U <= k - 1) <= tail: the largest such k.
+        return int(np.searchsorted(cdf, tail * (1 + 1e-12), side="right"))
+    z = float(sps.norm.ppf(1 - tail))
+    k = m * n / 2 - z * math.sqrt(m * n * (m + n + 1) / 12)
+    return max(0, int(math.floor(k)))
+
+
+def _u_p_value(old, new):
+    if len(set(old)) == 1 and set(old) == set(new):
+        return 1.0
+    method = "exact" if len(old) + len(new) <= EXACT_U_VALUES else "asymptotic"
+    return float(sps.mannwhitneyu(old, new, alternative="two-sided", method=method).pvalue)
+
+
+def hodges_lehmann(old, new, confidence=CONFIDENCE):
+    """The Hodges-Lehmann shift of the log values as a ratio new/old, with the rank interval
+    that goes with the Mann-Whitney U test (whose p it reports).
+
+    Free of any assumption on the shape of the spread, and robust to the odd slow repeat;
+    the repeats are taken as independent, which a run-wide shift breaks.
+    """
+    m, n = len(old), len(new)
+    total = m * n
+    k = _rank_depth(m, n, confidence)
+    mid = [(total - 1) // 2, total // 2]
+    if total <= SMALL_PAIRS:
+        # Logs of one line per size make many tiny samples, for which NumPy costs more than
+        # it saves.
+        la, lb = [math.log(x) for x in old], [math.log(y) for y in new]
+        part = sorted(y - x for y in lb for x in la)
+    else:
+        a, b = np.log(np.asarray(old, float)), np.log(np.asarray(new, float))
+        wanted = sorted(set(mid + ([k - 1, total - k] if k >= 1 else [])))
+        part = np.partition(np.subtract.outer(b, a).ravel(), wanted)
+    shift = float(part[mid[0]] + part[mid[1]]) / 2
+    p = _u_p_value(list(old), list(new)) if min(m, n) >= 2 else None
+    if k < 1:
+        return Estimate(math.exp(shift), None, None, p)
+    return Estimate(math.exp(shift), math.exp(float(part[k - 1])),
+                    math.exp(float(part[total - k])), p)
+
+
+def benjamini_hochberg(p_values):
+    """Adjusted p-values (q) that keep the expected share of false discoveries among the rows
+    called at or below the level they are compared with."""
+    p = np.asarray(p_values, float)
+    k = len(p)
+    if k == 0:
+        return []
+    order = np.argsort(p)
+    scaled = p[order] * k / np.arange(1, k + 1)
+    q = np.minimum.accumulate(scaled[::-1])[::-1]
+    out = np.empty(k)
+    out[order] = np.minimum(q, 1.0)
+    return [float(x) for x in out]
+
+
+def mean_interval(logs, confidence=CONFIDENCE):
+    """exp of the mean of log values with its t interval; (value, None, None) below 2."""
+    x = np.asarray(logs, float)
+    mean = float(x.mean())
+    if len(x) < 2:
+        return math.exp(mean), None, None
+    half = float(sps.t.ppf(0.5 + confidence / 2, len(x) - 1)) * float(x.std(ddof=1)) \
+        / math.sqrt(len(x))
+    return math.exp(mean), math.exp(mean - half), math.exp(mean + half)
