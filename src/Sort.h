@@ -8,6 +8,9 @@
 
 #include "Array.h"
 
+struct Trace;
+
+
 // Counting, common to all six: an assignment is one store of an element value into the array, a
 // scratch array or run buffer, or into a held value (pivot, exchange temporary, sift-down
 // value); a comparison is one key comparison as the routine's rule below says. Every exchange
@@ -83,6 +86,23 @@ void HeapSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* co
 void HeapSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
 void MergeSortUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
 void MergeSortOUncounted(Array* array, std::int64_t* assignments, std::int64_t* comparisons);
+
+// The same routines compiled from the same bodies once more, recording into trace every
+// assignment and comparison the counted forms count, in order, and the structure around them
+// (Trace.h); they leave every array exactly as the counted forms do. False when a stack,
+// scratch array or run buffer cannot be obtained.
+bool QuickSortTraced(Array* array, Trace* trace);
+bool QuickSortOTraced(Array* array, Trace* trace);
+bool HeapSortTraced(Array* array, Trace* trace);
+bool HeapSortOTraced(Array* array, Trace* trace);
+bool MergeSortTraced(Array* array, Trace* trace);
+bool MergeSortOTraced(Array* array, Trace* trace);
+// The traced form of the method whose code is exactly code, or nullptr. The method table does not
+// name the traced forms, so that programs that do not trace (sortbench, the benchmarks) do not
+// link them: their code would move the timed routines' code, and where that lies changes its
+// speed (bench/placement.sh).
+using TracedRoutine = bool (*)(Array*, Trace*);
+TracedRoutine FindTracedRoutine(const char* code);
 
 using SortRoutine = void (*)(Array*, std::int64_t*, std::int64_t*);
 using TrySortRoutine = bool (*)(Array*, std::int64_t*, std::int64_t*);

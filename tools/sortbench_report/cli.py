@@ -79,6 +79,9 @@ def parser():
                    help="also compare method B with method A (script codes or labels, e.g. "
                         "qui,quio) on every arrangement and size both have: ratios B/A of "
                         "their counts and times, in every output")
+    p.add_argument("--trace", action="append", metavar="TRACE.json",
+                   help="with --html: write a page that plays this trace from sortbench-trace "
+                        "instead of a report (twice: two methods on the same array side by side)")
     p.add_argument("--time-floor", metavar="SECONDS", type=_fraction, default=None,
                    help="leave sizes whose median time is below this out of the time fits, "
                         "and with --compare, such times unjudged (default 0.0001: a hundred "
@@ -222,7 +225,13 @@ def main(argv=None):
         p.error("--fail-on-regression needs --compare")
     from .labels import DEFAULT_TIME_FLOOR
     floor = DEFAULT_TIME_FLOOR if args.time_floor is None else args.time_floor
+    if args.trace and (len(args.trace) > 2 or not args.html or args.log or args.compare
+                       or args.csv or args.plot or args.json or args.markdown or args.methods):
+        p.error("--trace takes one or two traces, --html PAGE and nothing else")
     try:
+        if args.trace:
+            from .trace_page import run_trace
+            return run_trace(args)
         return (_run_compare if args.compare else _run_one)(args, floor)
     except Fail as e:
         sys.stderr.write("%s: %s\n" % (PROG, e))

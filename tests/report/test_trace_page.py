@@ -1,0 +1,150 @@
+"""The page that plays traces: what the browser shows at a step is what replaying the events
+up to that step gives, and the last step shows the log's counts."""
+
+import json
+import os
+import re
+import subprocess
+import unittest
+
+from helpers import TempDirCase
+from test_page import chromium, find_chromium
+
+
+def tracer():
+    path = os.environ.get("SORTBENCH_TRACE")
+    return path if path and os.path.exists(path) else None
+
+
+def replay(trace, steps):
+    """The array, the lower row (scratch array or run buffer, None where nothing is stored)
+    and the two counters after the first steps events."""
+    n = len(trace["input"])
+    array, buffer, scratch, start = list(trace["input"]), [None] * n, [], 0
+    a = c = 0
+    for e in trace["events"][:steps]:
+        if e["kind"] == "assignment":
+            a += 1
+            t = e["target"]
+            if t["place"] == "array":
+                array[t["at"]] = t["value"]
+            elif t["place"] == "buffer":
+                buffer[t["at"]] = t["value"]
+            elif t["place"] == "scratch":
+                scratch[t["at"]] = t["value"]
+        elif e["kind"] == "comparison":
+            c += 1
+        elif e["kind"] == "merge" and trace["method"] == "mer":
+            scratch, start = [None] * (e["end"] - e["start"] + 1), e["start"]
+        elif e["kind"] == "swap":
+            array, buffer = buffer, array
+    if trace["method"] == "mero":
+        lower = buffer
+    else:
+        lower = [None] * n
+        lower[start:start + len(scratch)] = scratch
+    return array, lower, a, c
+
+
+def attributes(tag):
+    return dict(re.findall(r'([\w-]+)="([^"]*)"', tag))
+
+
+class TracePageTest(TempDirCase):
+    def trace(self, *args):
+        proc = subprocess.run([tracer(), *args], cwd=self.dir, capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        return proc.stdout
+
+    def test_refusals(self):
+        self.write("a.json", json.dumps({"format": "sortbench-trace", "method": "qui",
+                                         "methodLabel": "Quicksort", "input": [2, 1],
+                                         "events": [], "output": [1, 2], "counts": {}}))
+        self.write("b.json", json.dumps({"format": "sortbench-trace", "method": "mer",
+                                         "methodLabel": "Mergesort", "input": [1, 2],
+                                         "events": [], "output": [1, 2], "counts": {}}))
+        self.write("log.json", json.dumps({"runs": []}))
+        self.write("broken.json", "{")
+        cases = [
+            (("--trace", "a.json", "--trace", "b.json", "--html", "p.html"), "different arrays"),
+            (("--trace", "log.json", "--html", "p.html"), "not a trace"),
+            (("--trace", "broken.json", "--html", "p.html"), "not JSON"),
+            (("--trace", "missing.json", "--html", "p.html"), "cannot read"),
+            (("--trace", "a.json"), "--html"),
+            (("--trace", "a.json", "--trace", "a.json", "--trace", "a.json", "--html", "p.html"),
+             "one or two"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, _, err = self.run_main(*args)
+                self.assertEqual(status, 2)
+                self.assertIn(message, err)
+                self.assertFalse((self.dir / "p.html").exists())
+
+    @unittest.skipUnless(tracer(), "SORTBENCH_TRACE names no sortbench-trace program")
+    def test_page_is_one_file_with_nothing_to_fetch(self):
+        self.write("t.json", self.trace("mer", "--values", "3,1,2,0"))
+        status, _, err = self.run_main("--trace", "t.json", "--html", "p.html")
+        self.assertEqual(status, 0, err)
+        html = (self.dir / "p.html").read_text(encoding="utf-8")
+        self.assertNotRegex(html, r'<script[^>]+src=|<link |<img |<iframe|@import|url\(|href=')
+        self.assertIn('"events":[', html)
+
+    @unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
+                         "needs sortbench-trace and Chromium")
+    def test_browser_shows_the_replayed_state(self):
+        browser = find_chromium()
+        self.assertIsNotNone(browser, "CI must have Chromium: .ci/run installs it")
+        # The same inverted array (repeated values included) for both, and the log's counts
+        # for it from the program itself.
+        size = "30"
+        traces = {}
+        for method in ("qui", "mero"):
+            self.write(method + ".json", self.trace(method, "inv", size))
+            traces[method] = json.loads((self.dir / (method + ".json")).read_text())
+        self.write("in.txt", "SortingInput.dat\n%s;inv;npr;qui\n%s;inv;npr;mero\n" % (size, size))
+        run = subprocess.run([os.environ["SORTBENCH_BINARY"]], cwd=self.dir, capture_output=True,
+                             timeout=60)
+        self.assertEqual(run.returncode, 0)
+        logged = [tuple(map(int, m)) for m in re.findall(
+            r"Assignments: +(\d+); Comparisons: +(\d+);", (self.dir / "log.txt").read_text())]
+        status, _, err = self.run_main("--trace", "qui.json", "--trace", "mero.json", "--html",
+                                       "race.html")
+        self.assertEqual(status, 0, err)
+        longest = max(len(t["events"]) for t in traces.values())
+        for step in (0, 1, 37, longest // 2, longest - 5, longest):
+            url = (self.dir / "race.html").as_uri() + "#step=%d" % step
+            proc = chromium(browser, "--virtual-time-budget=3000", "--dump-dom", url)
+            self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+            dom = proc.stdout
+            for k, method in enumerate(("qui", "mero")):
+                with self.subTest(step=step, method=method):
+                    trace = traces[method]
+                    array, lower, a, c = replay(trace, step)
+                    shown = re.search(r'id="p%d-assignments">(\d+)<' % k, dom)
+                    self.assertIsNotNone(shown, dom[:3000])
+                    self.assertEqual(int(shown.group(1)), a)
+                    self.assertEqual(
+                        int(re.search(r'id="p%d-comparisons">(\d+)<' % k, dom).group(1)), c)
+                    svg = attributes(re.search(r'<svg id="p%d-svg"[^>]*>' % k, dom).group(0))
+                    low, high = int(svg["data-low"]), int(svg["data-high"])
+                    full, floor = float(svg["data-height"]), float(svg["data-floor"])
+                    bars = [attributes(t) for t in re.findall(
+                        r"<rect [^>]*>", re.search(r'<g id="p%d-bars">(.*?)</g>' % k, dom,
+                                                   re.S).group(1))]
+                    self.assertEqual([int(b["data-value"]) for b in bars], array)
+                    for b, v in zip(bars, array):
+                        expected = floor + (v - low) / (high - low) * (full - floor)
+                        self.assertAlmostEqual(float(b["height"]), expected, delta=0.011)
+                    aux = [attributes(t) for t in re.findall(
+                        r"<rect [^>]*>", re.search(r'<g id="p%d-aux">(.*?)</g>' % k, dom,
+                                                   re.S).group(1))]
+                    self.assertEqual([int(b["data-value"]) if b["data-value"] else None
+                                      for b in aux], lower)
+                    if step >= len(trace["events"]):
+                        self.assertEqual((a, c), logged[k])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Array.h"
+#include "Sort.h"
+#include "Trace.h"
+#include "test_util.h"
+
+void PrintTo(const Method& method, std::ostream* out);
+
+namespace {
+
+// Plays a trace back on its input: every assignment stores its value, every swap exchanges the
+// array and the run buffer, every merge takes a fresh scratch array. On the way it checks that
+// each event's operands hold the values it names, so a trace that says one thing and does
+// another fails here even when its totals come out right.
+struct Replay {
+  std::vector<std::int32_t> array;
+  std::vector<std::int32_t> buffer;
+  std::vector<std::int32_t> scratch;
+  std::int32_t held[6];
+  std::int64_t assignments;
+  std::int64_t comparisons;
+  std::string fault;  // the first inconsistency, empty when none
+};
+
+std::int32_t* Slot(Replay* replay, const TraceOperand& operand) {
+  std::vector<std::int32_t>* block = nullptr;
+  switch (operand.place) {
+    case TracePlace::kArray:
+      block = &replay->array;
+      break;
+    case TracePlace::kScratch:
+      block = &replay->scratch;
+      break;
+    case TracePlace::kBuffer:
+      block = &replay->buffer;
+      break;
+    default:
+      return &replay->held[static_cast<int>(operand.place)];
+  }
+  if (operand.at < 0 || operand.at >= static_cast<std::int64_t>(block->size())) {
+    return nullptr;
+  }
+  return &(*block)[static_cast<std::size_t>(operand.at)];
+}
+
+bool Matches(Replay* replay, const TraceOperand& operand, std::size_t step, const char* role) {
+  const std::int32_t* slot = Slot(replay, operand);
+  if (slot == nullptr || *slot != operand.value) {
+    replay->fault = "event " + std::to_string(step) + ": " + role + " " +
+                    TracePlaceName(operand.place) + "[" + std::to_string(operand.at) +
+                    "] does not hold " + std::to_string(operand.value);
+    return false;
+  }
+  return true;
+}
+
+Replay Play(const std::vector<std::int32_t>& input, const Trace* trace) {
+  Replay replay = {input, std::vector<std::int32_t>(input.size()), {}, {}, 0, 0, ""};
+  for (std::int64_t k = 0; k < trace->count; ++k) {
+    const TraceEvent& event = trace->events[k];
+    const std::size_t step = static_cast<std::size_t>(k);
+    switch (event.kind) {
+      case TraceKind::kAssignment:
+        ++replay.assignments;
+        if (!Matches(&replay, event.second, step, "source")) {
+          return replay;
+        }
+        if (Slot(&replay, event.first) == nullptr || event.first.value != event.second.value) {
+          replay.fault = "event " + std::to_string(step) + ": bad target";
+          return replay;
+        }
+        *Slot(&replay, event.first) = event.first.value;
+        break;
+      case TraceKind::kComparison:
+        ++replay.comparisons;
+        if (!Matches(&replay, event.first, step, "first") ||
+            !Matches(&replay, event.second, step, "second")) {
+          return replay;
+        }
+        if (event.outcome != Holds(event.first.value, event.op, event.second.value)) {
+          replay.fault = "event " + std::to_string(step) + ": wrong outcome";
+          return replay;
+        }
+        break;
+      case TraceKind::kMerge:
+        replay.scratch.assign(static_cast<std::size_t>(event.span[2] - event.span[0] + 1), 0);
+        break;
+      case TraceKind::kSwap:
+        replay.array.swap(replay.buffer);
+        break;
+      default:
+        break;
+    }
+  }
+  return replay;
+}
+
+// Traces input with method and checks the trace against the counted form on the same input.
+void ExpectLaw(const Method& method, const std::vector<std::int32_t>& input, const char* what) {
+  Array counted = MakeArray(input);
+  std::int64_t assignments = 0;
+  std::int64_t comparisons = 0;
+  method.sort(&counted, &assignments, &comparisons);
+  Array traced = MakeArray(input);
+  Trace trace = {};
+  const TracedRoutine routine = FindTracedRoutine(method.code);
+  ASSERT_NE(routine, nullptr);
+  ASSERT_TRUE(routine(&traced, &trace));
+  ASSERT_FALSE(trace.truncated);
+  const Replay replay = Play(input, &trace);
+  const std::string where = std::string(what) + ", " + std::to_string(input.size()) + " elements";
+  ASSERT_EQ(replay.fault, "") << where;
+  EXPECT_EQ(trace.assignments, assignments) << where;
+  EXPECT_EQ(trace.comparisons, comparisons) << where;
+  EXPECT_EQ(replay.assignments, assignments) << where;
+  EXPECT_EQ(replay.comparisons, comparisons) << where;
+  EXPECT_EQ(replay.array, Items(counted)) << where;
+  EXPECT_EQ(Items(traced), Items(counted)) << where;
+  FreeTrace(&trace);
+  FreeArray(&counted);
+  FreeArray(&traced);
+}
+
+class TraceLawTest : public testing::TestWithParam<Method> {};
+
+TEST_P(TraceLawTest, EventsAreTheCountedStepsAndReplayToTheOutput) {
+  const Method& method = GetParam();
+  std::vector<int> sizes;
+  for (int n = 1; n <= 300; ++n) {
+    sizes.push_back(n);
+  }
+  for (int n : {511, 512, 513, 1000, 4096}) {
+    sizes.push_back(n);
+  }
+  for (int n : sizes) {
+    for (const Arrangement& arrangement : kArrangements) {
+      ExpectLaw(method, Generated(arrangement.generate, n, kTestSeed + static_cast<unsigned>(n)),
+                arrangement.code);
+    }
+    // Ties: a few values repeated in a scrambled order, and all equal.
+    std::vector<std::int32_t> few(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      few[static_cast<std::size_t>(k)] = (k * 7919) % 5;
+    }
+    ExpectLaw(method, few, "five values");
+    ExpectLaw(method, std::vector<std::int32_t>(static_cast<std::size_t>(n), 4), "all equal");
+    if (HasFatalFailure() || HasNonfatalFailure()) {
+      return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, TraceLawTest, testing::ValuesIn(kMethods),
+                         [](const testing::TestParamInfo<Method>& info) {
+                           return std::string(info.param.code);
+                         });
+
+// Runs sortbench-trace's RunTrace with args, returning its status and what it wrote.
+struct TraceRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    text.append(chunk, got);
+  }
+  std::fclose(file);
+  return text;
+}
+
+TraceRun RunTraceWith(std::vector<std::string> args) {
+  args.insert(args.begin(), "sortbench-trace");
+  std::vector<char*> argv;
+  for (std::string& arg : args) {
+    argv.push_back(arg.data());
+  }
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = RunTrace(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {status, ReadAll(out), ReadAll(err)};
+}
+
+TEST(TraceProgramTest, RefusesBadArgumentsWithStatus2) {
+  const std::string tooMany = [] {
+    std::string list = "1";
+    for (int k = 1; k <= kLargestTrace; ++k) {
+      list += ",1";
+    }
+    return list;
+  }();
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "expected METHOD"},
+      {{"qui", "ran"}, "expected METHOD"},
+      {{"qui", "ran", "10", "--seed"}, "expected METHOD"},
+      {{"qui", "ran", "10", "--sed", "3"}, "expected METHOD"},
+      {{"qui", "ran", "10", "--seed", "-1"}, "bad seed \"-1\""},
+      {{"qui", "ran", "10", "--seed", "4294967296"}, "bad seed"},
+      {{"qui", "--values", "1,2", "--seed", "3"}, "--seed goes with an arrangement"},
+      {{"quick", "ran", "10"}, "unknown method \"quick\""},
+      {{"qui", "rand", "10"}, "unknown arrangement \"rand\""},
+      {{"qui", "ran", "0"}, "bad size \"0\""},
+      {{"qui", "ran", "4097"}, "bad size \"4097\""},
+      {{"qui", "ran", "12x"}, "bad size"},
+      {{"qui", "ran", " 12"}, "bad size"},
+      {{"qui", "ran", "-3"}, "bad size"},
+      {{"qui", "--values", ""}, "bad value list"},
+      {{"qui", "--values", "1,,2"}, "bad value list"},
+      {{"qui", "--values", "1,2,"}, "bad value list"},
+      {{"qui", "--values", "1, 2"}, "bad value list"},
+      {{"qui", "--values", "-"}, "bad value list"},
+      {{"qui", "--values", "2147483648"}, "bad value list"},
+      {{"qui", "--values", tooMany}, "bad value list"},
+  };
+  for (const auto& c : cases) {
+    const TraceRun run = RunTraceWith(c.args);
+    const std::string shown = c.args.empty() ? "(none)" : c.args.back().substr(0, 20);
+    EXPECT_EQ(run.status, kTraceUsage) << shown;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
+    EXPECT_EQ(run.out, "") << shown;
+  }
+}
+
+TEST(TraceProgramTest, WritesInputEventsOutputAndCounts) {
+  const TraceRun run = RunTraceWith({"mer", "--values", "2,-2147483648,2147483647"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"input\":[2,-2147483648,2147483647]"), std::string::npos);
+  EXPECT_NE(run.out.find("\"output\":[-2147483648,2,2147483647]"), std::string::npos);
+  // Two merges of 2 and 3 elements: 10 assignments, 3 comparisons (scan by hand).
+  EXPECT_NE(run.out.find("\"counts\":{\"assignments\":10,\"comparisons\":3}"), std::string::npos);
+  EXPECT_NE(run.out.find("{\"kind\":\"merge\",\"start\":0,\"mid\":1,\"end\":2}"),
+            std::string::npos);
+  const TraceRun generated = RunTraceWith({"heao", "inv", "4096"});
+  ASSERT_EQ(generated.status, 0) << generated.err;
+  EXPECT_NE(generated.out.find("\"arrangement\":\"inv\""), std::string::npos);
+  // A seed makes the same random array again, and another seed another one.
+  const auto input = [](const std::string& json) {
+    const std::size_t from = json.find("\"input\":");
+    return json.substr(from, json.find("\"events\":") - from);
+  };
+  const TraceRun first = RunTraceWith({"qui", "ran", "50", "--seed", "7"});
+  const TraceRun again = RunTraceWith({"qui", "ran", "50", "--seed", "7"});
+  const TraceRun other = RunTraceWith({"qui", "ran", "50", "--seed", "8"});
+  EXPECT_EQ(first.out, again.out);
+  EXPECT_NE(input(first.out), input(other.out));
+  EXPECT_NE(first.out.find("\"seed\":7,"), std::string::npos);
+}
+
+}  // namespace
