@@ -19,17 +19,6 @@ struct Outcome {
   std::string unmasked;
 };
 
-std::string ReadAll(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    text.append(chunk, got);
-  }
-  return text;
-}
-
 // The clock's second the driver tests seed from, unless a test gives a seed.
 constexpr std::time_t kFixedSecond = 1700000000;
 

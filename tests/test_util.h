@@ -3,7 +3,9 @@
 #define SORTBENCH_TEST_UTIL_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Array.h"
@@ -20,6 +22,18 @@ inline Array MakeArray(const std::vector<std::int32_t>& values) {
 
 inline std::vector<std::int32_t> Items(const Array& array) {
   return std::vector<std::int32_t>(array.items, array.items + array.count);
+}
+
+// Everything file holds, read from its start.
+inline std::string ReadAll(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    text.append(chunk, got);
+  }
+  return text;
 }
 
 // The seed the tests draw their random arrays from unless they say otherwise.

@@ -167,18 +167,6 @@ struct TraceRun {
   std::string err;
 };
 
-std::string ReadAll(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    text.append(chunk, got);
-  }
-  std::fclose(file);
-  return text;
-}
-
 TraceRun RunTraceWith(std::vector<std::string> args) {
   args.insert(args.begin(), "sortbench-trace");
   std::vector<char*> argv;
@@ -188,7 +176,10 @@ TraceRun RunTraceWith(std::vector<std::string> args) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   const int status = RunTrace(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, ReadAll(out), ReadAll(err)};
+  TraceRun run = {status, ReadAll(out), ReadAll(err)};
+  std::fclose(out);
+  std::fclose(err);
+  return run;
 }
 
 TEST(TraceProgramTest, RefusesBadArgumentsWithStatus2) {
