@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "main.h"
 #include "test_util.h"
@@ -362,6 +363,51 @@ TEST(DriverTest, FailedLogWriteEndsTheRun) {
     EXPECT_EQ(device.taken.substr(0, c.kept.size()), c.kept) << c.what;
     EXPECT_EQ(device.taken.size(), c.capacity) << c.what;
   }
+}
+
+// A log device that keeps every write apart: with a buffer larger than the whole log, each
+// write is one flush.
+ssize_t WriteApart(void* cookie, const char* buffer, size_t size) {
+  static_cast<std::vector<std::string>*>(cookie)->emplace_back(buffer, size);
+  return static_cast<ssize_t>(size);
+}
+
+// Messages wait in the buffer; everything logged reaches the file before a sort starts, and a
+// result line as soon as its check is done.
+TEST(DriverTest, LogIsFlushedBeforeEverySortAndAfterEveryResult) {
+  std::vector<std::string> writes;
+  cookie_io_functions_t functions = {nullptr, WriteApart, nullptr, nullptr};
+  std::FILE* log = fopencookie(&writes, "w", functions);
+  ASSERT_NE(log, nullptr);
+  std::vector<char> buffer(1 << 16);
+  std::setvbuf(log, buffer.data(), _IOFBF, buffer.size());
+  std::FILE* script = std::tmpfile();
+  const std::string text =
+      std::string(kHeader) + "bad\n10;sor;npr;qui\nbad\nbad\n10;inv;npr;qui\nbad\n";
+  std::fwrite(text.data(), 1, text.size(), script);
+  std::rewind(script);
+  const RunOptions options = {nullptr, 2147483647, {false, 0, nullptr}};
+  EXPECT_EQ(RunBenchmark(script, log, &options), 0);
+  std::fclose(script);
+  const std::size_t flushedByTheRun = writes.size();
+  std::fclose(log);
+  const auto message = [](int line) {
+    return "Line Invalid: " + std::to_string(line) +
+           "; error: \"No value\"; Expected type of array in second argument!\n";
+  };
+  const auto masked = [](std::vector<std::string> pieces) {
+    for (std::string& piece : pieces)
+      piece = MaskTimes(piece);
+    return pieces;
+  };
+  EXPECT_EQ(masked(writes), (std::vector<std::string>{
+                                "log.txt\n" + message(2),
+                                Result("Quicksort;", "Sorted;", 10, 24, 67),
+                                message(4) + message(5),
+                                Result("Quicksort;", "Inverted;", 10, 40, 68),
+                                message(7),
+                            }));
+  EXPECT_EQ(flushedByTheRun, 4u);  // the last message waits for the close
 }
 
 TEST(DriverTest, ParseSizeFollowsAtoiAndRejectsOutOfRange) {
