@@ -101,6 +101,9 @@ def routines_seeds():
         seeds[f"{code}_513_eight_values"] = routines_seed(code, boundary_byte(513),
                                                           EIGHT_VALUES, 9)
         seeds[f"{code}_ties_at_run_ends"] = natural(code, [2, 2, 1, 2, 1, 1, 2, 2, 1])
+        # Powers of two: every pass pairs all its runs.
+        for size in (64, 1024):
+            seeds[f"{code}_{size}_any"] = routines_seed(code, boundary_byte(size), ANY, 6)
     return seeds
 
 
