@@ -11,9 +11,10 @@
 namespace {
 
 struct Outcome {
-  std::string log;
+  std::string log;  // with the elapsed times masked
   std::string console;
   int status;
+  std::string unmasked;
 };
 
 std::string ReadAll(std::FILE* file) {
@@ -35,7 +36,8 @@ Outcome RunWithScript(std::FILE* script) {
   outcome.status = RunBenchmark(script, log, &options);
   std::fflush(stdout);
   outcome.console = ::testing::internal::GetCapturedStdout();
-  outcome.log = MaskTimes(ReadAll(log));
+  outcome.unmasked = ReadAll(log);
+  outcome.log = MaskTimes(outcome.unmasked);
   std::fclose(log);
   return outcome;
 }
@@ -67,6 +69,19 @@ TEST(DriverTest, ResultLineLayout) {
             "log.txt\n"
             "Quicksort;    Sorted;       ;         10 elements; Assignments:         24; "
             "Comparisons:         67; Elapsed time: T;\n");
+  // Seconds with six decimals in ten columns.
+  const std::string tag = "Elapsed time: ";
+  const std::size_t at = outcome.unmasked.rfind(tag);
+  ASSERT_NE(at, std::string::npos) << outcome.unmasked;
+  const std::string time = outcome.unmasked.substr(at + tag.size());
+  ASSERT_EQ(time.size(), 12u) << time;
+  EXPECT_EQ(time.substr(10), ";\n") << time;
+  const std::size_t point = time.find('.');
+  EXPECT_EQ(point, 3u) << time;
+  const std::size_t first = time.find_first_not_of(' ');
+  EXPECT_LT(first, point) << time;
+  EXPECT_EQ(time.find_first_not_of("0123456789", first), point) << time;
+  EXPECT_EQ(time.find_first_not_of("0123456789", point + 1), 10u) << time;
   EXPECT_EQ(outcome.console, "");
   EXPECT_EQ(outcome.status, 0);
 }
@@ -257,6 +272,16 @@ TEST(DriverTest, EchoPrintsTitleAndArrayBeforeAndAfter) {
   EXPECT_EQ(outcome.console, "MergesortO:\n\nArray:\n2 - 1 - 0 - \n\nArray:\n0 - 1 - 2 - \n");
   EXPECT_EQ(outcome.log, "log.txt\n" + Result("MergesortO;", "Inverted;", 3, 6, 2) +
                              Result("Quicksort;", "Sorted;", 10, 24, 67));
+  // Every method's title.
+  const std::pair<const char*, const char*> titles[] = {
+      {"qui", "Quicksort:"},  {"quio", "QuicksortO:"}, {"hea", "Heapsort:"},
+      {"heao", "HeapsortO:"}, {"mer", "Mergesort:"},   {"mero", "MergesortO:"},
+  };
+  for (const auto& [code, title] : titles) {
+    EXPECT_EQ(RunText(std::string(kHeader) + "2;inv;pri;" + code + "\n").console,
+              std::string(title) + "\n\nArray:\n1 - 0 - \n\nArray:\n0 - 1 - \n")
+        << code;
+  }
 }
 
 TEST(DriverTest, LongLinesAreReadInPiecesThatCountAsLines) {

@@ -28,6 +28,11 @@ MAIN = "src/main.cpp"
 ARRAY_H = "src/Array.h"
 SORT_H = "src/Sort.h"
 
+# Left out because no test can see them without a hook in the program: the not-sorted message
+# and its flush (no routine leaves an array unsorted), and the flush of the echo before a sort
+# (it only shows when the process dies during a sort whose array was echoed to a file or
+# pipe, which takes an echo of tens of millions of numbers).
+#
 # (name, what it breaks, file, text, replacement). The text must occur exactly once in the
 # file, unless it is followed by "#N", which picks its Nth occurrence.
 FAULTS = [
@@ -197,8 +202,6 @@ FAULTS = [
      MAIN, "return FlushLog(run->log) ? kGoOn : StopForLog();", "return kGoOn;"),
     ("flush-rejection", "flush order: every message flushed at once",
      MAIN, "quoted) ? kGoOn", "quoted) && FlushLog(run->log) ? kGoOn"),
-    ("flush-echo", "flush order: the echo before the sort not flushed",
-     MAIN, "    Print(array);\n    std::fflush(stdout);", "    Print(array);"),
 ]
 
 
@@ -211,10 +214,10 @@ def run(command, cwd=None, log=None):
     return done.returncode, done.stdout
 
 
-def locate(text, spec):
-    """Start of the occurrence spec names in text, or raises ValueError."""
-    wanted, nth = spec, None
-    match = re.fullmatch(r"(.*)#(\d+)", spec, re.S)
+def locate(text, where):
+    """Start of the occurrence where names in text, or raises ValueError."""
+    wanted, nth = where, None
+    match = re.fullmatch(r"(.*)#(\d+)", where, re.S)
     if match:
         wanted, nth = match.group(1), int(match.group(2))
     starts = [m.start() for m in re.finditer(re.escape(wanted), text)]
