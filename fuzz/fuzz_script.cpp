@@ -2,12 +2,13 @@
 // wrote against what the script rules say it must write. The expected log entry of every
 // piece of the script is worked out here by a reader of its own (not the driver's), and every
 // result line is redone outside the driver: the same arrangement under the same fixed clock,
-// the same routine, the same counts.
+// sorted by the plain reference counts of tests/, whose counts the line must show. The
+// routines on any array are fuzz_routines.cpp's job; here most arrays stay small, so that the
+// reader and the driver get most of the time.
 //
 // The last two bytes of an input are not part of the script; they choose how it is run:
-//   next to last  bits 0-2: largest array 256 for 0 to 3, then 512, 1024, 2048, 4096;
-//                 bit 4: progress line on (always when the log fails); bits 5-7: first
-//                 capacity of the iterative quicksort's stack in the rerun (small ones grow)
+//   next to last  bits 0-2: largest array 64 for 0 to 5, 512 for 6, 4096 for 7;
+//                 bit 4: progress line on (always when the log fails)
 //   last          below 64: the log fails at write number (byte + 1) and every later one
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,8 +26,8 @@
 #include <vector>
 
 #include "Array.h"
-#include "Sort.h"
 #include "main.h"
+#include "reference_sort.h"
 
 // 1: a log write that fails while the driver runs must end the run with "File can't be
 // written" on the console, status 1 and no later write. Build with 0 for a driver that does
@@ -54,16 +55,12 @@ struct MethodRule {
   const char* code;
   const char* label;
   const char* title;
-  void (*sort)(Array*, std::int64_t*, std::int64_t*);
 };
 
 const MethodRule kMethodRules[] = {
-    {"qui", "Quicksort;", "Quicksort:", QuickSort},
-    {"quio", "QuicksortO;", "QuicksortO:", QuickSortO},
-    {"hea", "Heapsort;", "Heapsort:", HeapSort},
-    {"heao", "HeapsortO;", "HeapsortO:", HeapSortO},
-    {"mer", "Mergesort;", "Mergesort:", MergeSort},
-    {"mero", "MergesortO;", "MergesortO:", MergeSortO},
+    {"qui", "Quicksort;", "Quicksort:"}, {"quio", "QuicksortO;", "QuicksortO:"},
+    {"hea", "Heapsort;", "Heapsort:"},   {"heao", "HeapsortO;", "HeapsortO:"},
+    {"mer", "Mergesort;", "Mergesort:"}, {"mero", "MergesortO;", "MergesortO:"},
 };
 
 struct ArrangementRule {
@@ -82,22 +79,21 @@ const ArrangementRule kArrangementRules[] = {
 struct Controls {
   std::int32_t largestArray;
   bool progress;
-  int stackCapacity;
   int failAt;  // 0: the log never fails
 };
 
 Controls ReadControls(const std::uint8_t* data, std::size_t size) {
-  Controls controls = {256, false, 0, 0};
+  Controls controls = {64, false, 0};
   if (size < 2) {
     return controls;
   }
   const std::uint8_t run = data[size - 2];
   const std::uint8_t log = data[size - 1];
-  // Half of the inputs keep to 256 elements, where most paths already run and inputs are fast.
+  // Most inputs keep to 64 elements: every message and the line splitting are reached with
+  // any size, and small arrays keep the executions fast.
   const int level = run & 7;
-  controls.largestArray = level < 4 ? 256 : 256 << (level - 3);
+  controls.largestArray = level < 6 ? 64 : level == 6 ? 512 : 4096;
   controls.progress = (run & 0x10) != 0;
-  controls.stackCapacity = run >> 5;
   controls.failAt = log < 64 ? log + 1 : 0;
   // The progress line shows whether anything starts after a failed log write.
   controls.progress = controls.progress || controls.failAt != 0;
@@ -195,8 +191,7 @@ struct Redone {
 using RedoneKey = std::tuple<const MethodRule*, const ArrangementRule*, std::int32_t>;
 
 const Redone& Redo(std::map<RedoneKey, Redone>* done, const MethodRule* method,
-                   const ArrangementRule* arrangement, std::int32_t size,
-                   const Controls* controls) {
+                   const ArrangementRule* arrangement, std::int32_t size) {
   const RedoneKey key = {method, arrangement, size};
   const auto found = done->find(key);
   if (found != done->end()) {
@@ -207,19 +202,18 @@ const Redone& Redo(std::map<RedoneKey, Redone>* done, const MethodRule* method,
   Allocate(&array, size);
   arrangement->generate(&array, size, static_cast<unsigned>(kFixedTime));
   redone.before.assign(array.items, array.items + size);
-  if (method->sort == QuickSortO) {
-    // The stack grows when a push is refused; the counts must not depend on where it starts.
-    QuickSortOWithCapacity(&array, controls->stackCapacity, &redone.assignments,
-                           &redone.comparisons);
-  } else {
-    method->sort(&array, &redone.assignments, &redone.comparisons);
-  }
-  redone.after.assign(array.items, array.items + size);
   FreeArray(&array);
+  redone.after = redone.before;
+  ReferenceCounts counts = {0, 0};
+  if (!ReferenceSort(method->code, redone.after.data(), size, &counts)) {
+    Fail("the reference cannot sort", method->code, "");
+  }
+  redone.assignments = counts.assignments;
+  redone.comparisons = counts.comparisons;
   std::vector<std::int32_t> expected = redone.before;
   std::sort(expected.begin(), expected.end());
   if (redone.after != expected) {
-    Fail("a routine did not sort its array into a permutation of it", method->code, "");
+    Fail("the reference did not sort its array into a permutation of it", method->code, "");
   }
   return done->emplace(key, redone).first->second;
 }
@@ -337,7 +331,7 @@ Outcome Expect(const Piece& piece, const Controls* controls, std::map<RedoneKey,
     return outcome;
   }
 
-  const Redone& redone = Redo(done, method, arrangement, size, controls);
+  const Redone& redone = Redo(done, method, arrangement, size);
   char line[400];
   std::snprintf(line, sizeof line,
                 "%-13s %-14s; %10d elements; Assignments: %10lld; Comparisons: %10lld; Elapsed "
