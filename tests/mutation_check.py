@@ -123,7 +123,7 @@ FAULTS = [
     ("mero-width", "pass widths: runs of width 3 after the first pass",
      SORT, "for (std::int64_t w = 1; w < n; w *= 2) {", "for (std::int64_t w = 1; w < n; w = 2 * w + (w == 1)) {"),
     ("mero-lone-run", "final run without a partner: its last element not copied",
-     SORT, "    while (left < n) {\n      to[out++]", "    while (left < n - 1) {\n      to[out++]"),
+     SORT, "    while (left < n) {", "    while (left < n - 1) {"),
     ("mero-pass-assignments", "assignments: n - 1 per pass",
      SORT, "*assignments += passes * n;", "*assignments += passes * (n - 1);"),
     # Size parser.
