@@ -71,7 +71,7 @@ FAULTS = [
      SORT, "Range pending = {cut.i, hi};", "Range pending = {cut.i + 1, hi};"),
     # Heapsorts: hea's sift-down, heao's two inline sift-downs, their shared settling.
     ("hea-child-ties", "hea sift-down: the right child chosen on a tie",
-     SORT, "if (items[c] < items[c + 1]) {#1", "if (items[c] <= items[c + 1]) {"),
+     SORT, "if (items[c] < items[c + 1]) {#2", "if (items[c] <= items[c + 1]) {"),
     ("hea-stop-ties", "hea sift-down: an equal child moved up",
      SORT, "if (x >= items[c]) {#1", "if (x > items[c]) {"),
     ("hea-single-child", "hea sift-down: the single child charged a choice between two",
@@ -79,7 +79,7 @@ FAULTS = [
     ("hea-stopping-pass", "hea sift-down: 1 comparison for the pass that stops it",
      SORT, "rest += stopped ? 2 : 0;#1", "rest += stopped ? 1 : 0;"),
     ("heao-build-child-ties", "heao building: the right child chosen on a tie",
-     SORT, "if (items[c] < items[c + 1]) {#2", "if (items[c] <= items[c + 1]) {"),
+     SORT, "if (items[c] < items[c + 1]) {#3", "if (items[c] <= items[c + 1]) {"),
     ("heao-sort-stop-ties", "heao sorting: an equal child moved up",
      SORT, "if (x >= items[c]) {#5", "if (x > items[c]) {"),
     ("heao-build-single-child", "heao building: the single child charged a choice between two",
