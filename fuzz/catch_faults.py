@@ -36,10 +36,10 @@ TARGETS = {
 
 
 def load_faults(files):
-    spec = importlib.util.spec_from_file_location("mutation_check",
-                                                  REPO / "tests" / "mutation_check.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("mutation_check",
+                                                   REPO / "tests" / "mutation_check.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return [f for f in module.FAULTS if f[2] in files], module.locate
 
 
