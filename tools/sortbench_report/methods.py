@@ -1,14 +1,11 @@
 """One method against another within one log: ratios of their counts and times wherever
 both ran the same arrangement and size."""
 
-import math
 from dataclasses import dataclass, field
 
-from scipy import stats as sps
-
-from . import labels
+from . import labels, ratios
 from .errors import Fail
-from .stats import CONFIDENCE, median
+from .stats import median
 
 
 def resolve(text):
@@ -69,27 +66,11 @@ class MethodComparison:
 
 
 def time_interval(a_values, b_values):
-    """95% interval of the ratio b/a of typical times: Welch's t on log times, so the ratio
-    of geometric means is what it brackets. None without two positive repeats a side."""
+    """The ratio b/a of geometric means with its 95% interval (Welch's t on log times), or
+    None without two positive repeats a side."""
     if min(len(a_values), len(b_values)) < 2 or min(a_values + b_values) <= 0:
         return None
-    la = [math.log(v) for v in a_values]
-    lb = [math.log(v) for v in b_values]
-    ma, mb = sum(la) / len(la), sum(lb) / len(lb)
-    va = sum((x - ma) ** 2 for x in la) / (len(la) - 1) / len(la)
-    vb = sum((x - mb) ** 2 for x in lb) / (len(lb) - 1) / len(lb)
-    se = math.sqrt(va + vb)
-    diff = mb - ma
-    if se == 0:
-        return math.exp(diff), math.exp(diff)
-    df = (va + vb) ** 2 / ((va * va / (len(la) - 1) if va else 0) +
-                            (vb * vb / (len(lb) - 1) if vb else 0))
-    half = sps.t.ppf(0.5 + CONFIDENCE / 2, df) * se
-    return math.exp(diff - half), math.exp(diff + half)
-
-
-def _geometric_mean(values):
-    return math.exp(sum(math.log(v) for v in values) / len(values))
+    return ratios.welch(a_values, b_values)
 
 
 def _ratio(arrangement, measure, a_values, b_values):
@@ -102,11 +83,10 @@ def _ratio(arrangement, measure, a_values, b_values):
                      and len(set(b_values)) == 1),
               a_values=list(a_values), b_values=list(b_values))
     if measure == "seconds":
-        interval = time_interval(a_values, b_values)
-        if interval:
+        estimate = time_interval(a_values, b_values)
+        if estimate:
             # The point the interval brackets: the ratio of geometric means.
-            r.ratio = _geometric_mean(b_values) / _geometric_mean(a_values)
-            r.low, r.high = interval
+            r.ratio, r.low, r.high = estimate.ratio, estimate.low, estimate.high
     elif not r.exact and min(a_values) > 0:
         r.low, r.high = min(b_values) / max(a_values), max(b_values) / min(a_values)
     return r
