@@ -101,8 +101,8 @@ def parser():
 
 
 def _read(path):
-    from .logparse import read_log
-    from .tables import ended_text
+    from .models.log import read_log
+    from .render.phrases import ended_text
     log = read_log(path)
     if not log.results:
         raise Fail("no result lines in %s" % path, NO_RESULTS)
@@ -119,40 +119,40 @@ def _run_one(args, floor):
         deps.require(PLOTTING, "--plot")
     if args.html:
         deps.require(PAGE, "--html")
-    from . import export, stats, tables
+    from .models import fits as fitting, methods, summary
+    from .render import data, text
 
     if args.plot:
-        from .plots import plot_format
+        from .render.figures import plot_format
         fmt = plot_format(args.plot)
     if args.methods:
-        from . import methods
         names = methods.parse_pair(args.methods)
     log = _read(args.log or "log.txt")
-    groups = stats.summarise(log.results)
-    fits = stats.fit_all(groups, floor)
+    groups = summary.summarise(log.results)
+    fits = fitting.fit_all(groups, floor)
     pair = methods.compare_methods(groups, *names) if args.methods else None
     if args.csv:
-        export.write_csv(args.csv, log)
-    sys.stdout.write(tables.report(log, groups, fits, floor))
+        data.write_csv(args.csv, log)
+    sys.stdout.write(text.report(log, groups, fits, floor))
     if pair:
-        sys.stdout.write(methods.report(pair, floor))
+        sys.stdout.write(text.methods_report(pair, floor))
     sys.stdout.flush()
     if args.json:
-        data = export.run_json(log, groups, fits, floor)
+        out = data.run_json(log, groups, fits, floor)
         if pair:
-            data["methods"] = methods.to_json(pair, floor)
-        export.write_json(args.json, data)
+            out["methods"] = data.methods_json(pair, floor)
+        data.write_json(args.json, out)
     if args.plot:
-        from .plots import write_plot
+        from .render.figures import write_plot
         write_plot(args.plot, fmt, groups, floor)
     if args.html:
-        from . import page
+        from .render import page
         page.write_page(args.html, page.run_context(log, groups, fits, floor, pair))
     if args.markdown:
-        from . import markdown
+        from .render import markdown
         parts = markdown.run_parts(log, groups, fits, floor)
         if pair:
-            parts += methods.markdown_parts(pair, floor)
+            parts += markdown.methods_parts(pair, floor)
         markdown.write_markdown(args.markdown, markdown.document(
             "sortbench report: %s" % log.path, parts))
     return 0
@@ -163,7 +163,8 @@ def _run_compare(args, floor):
     deps.require(CORE, "--compare")
     if args.html:
         deps.require(PAGE, "--html")
-    from . import compare, export, stats, tables
+    from .models import comparison, fits as fitting, summary
+    from .render import data, text
 
     if args.to:
         old_paths, new_paths = args.compare, args.to
@@ -171,27 +172,27 @@ def _run_compare(args, floor):
         old_paths, new_paths = args.compare[:1], args.compare[1:]
     old = [_read(p) for p in old_paths]
     new = [_read(p) for p in new_paths]
-    cmp = compare.compare(old, new, args.threshold / 100.0, args.alpha, floor,
+    cmp = comparison.compare(old, new, args.threshold / 100.0, args.alpha, floor,
                           args.same_seed)
     if not cmp.rows:
         sys.stderr.write("%s: warning: no experiment is in both sides\n" % PROG)
-    sys.stdout.write(tables.compare_report(cmp))
+    sys.stdout.write(text.compare_report(cmp))
     sys.stdout.flush()
     if args.json or args.html or args.markdown:
         # Each side's logs pooled, for its tables and fits.
         runs = []
         for side in (cmp.old, cmp.new):
-            groups = stats.summarise(side.pooled().results)
-            runs.append((side, groups, stats.fit_all(groups, floor)))
+            groups = summary.summarise(side.pooled().results)
+            runs.append((side, groups, fitting.fit_all(groups, floor)))
         if args.json:
-            export.write_json(args.json, export.compare_json(
-                cmp, *(export.side_json(*run, floor) for run in runs)))
+            data.write_json(args.json, data.compare_json(
+                cmp, *(data.side_json(*run, floor) for run in runs)))
         if args.html:
-            from . import page
+            from .render import page
             page.write_page(args.html, page.compare_context(cmp, runs, floor))
         if args.markdown:
-            from . import compare_markdown, markdown
-            parts = compare_markdown.compare_parts(cmp)
+            from .render import markdown
+            parts = markdown.compare_parts(cmp)
             for side, groups, fits in runs:
                 parts.append(markdown.heading(2, "The %s run%s" % (
                     "old" if side is cmp.old else "new", "s" if len(side.logs) > 1 else "")))
@@ -208,7 +209,133 @@ def _run_compare(args, floor):
     return REGRESSION if cmp.regressions() else 0
 
 
+def _run_trace(args):
+    from . import deps
+    deps.require(("jinja2",), "--trace")
+    from .models.trace import read_trace
+    from .render.trace_page import write_trace_page
+    write_trace_page(args.html, [read_trace(path) for path in args.trace])
+    return 0
+
+
+# --- subcommands ----------------------------------------------------------------------------
+# Each parses its own options into the namespace the flags above give, so that both forms run
+# the same code and print the same bytes.
+
+def _output_options(p, csv_plot=True):
+    if csv_plot:
+        p.add_argument("--csv", metavar="FILE", help="also write one CSV row per result line")
+        p.add_argument("--plot", metavar="FILE",
+                       help="also draw a log-log grid (rows: arrangements, columns: "
+                            "assignments, comparisons, seconds) to FILE.png or FILE.svg, "
+                            "1500 x 400*ROWS pixels")
+    p.add_argument("--json", metavar="FILE", help="also write everything the tables show as JSON")
+    p.add_argument("--html", metavar="FILE", help="also write a self-contained HTML page")
+    p.add_argument("--markdown", metavar="FILE",
+                   help="also write the tables and fits as GitHub-flavoured Markdown")
+
+
+def _floor_option(p):
+    p.add_argument("--time-floor", metavar="SECONDS", type=_fraction, default=None,
+                   help="leave sizes whose median time is below this out of the time fits "
+                        "(and unjudged in a comparison; default 0.0001)")
+
+
+def _show_parser():
+    p = argparse.ArgumentParser(
+        prog=PROG + " show",
+        description="Summarise one sortbench log: per-arrangement tables of counts and times "
+                    "and each measure's growth exponent with its 95% interval.",
+        epilog="Exit status: 0 done; 1 the log holds no result lines; 2 bad arguments, a file "
+               "that cannot be read or written, or a missing Python module.")
+    p.add_argument("log", nargs="?", metavar="LOG",
+                   help="log written by sortbench (default: log.txt)")
+    _output_options(p)
+    _floor_option(p)
+    return p
+
+
+def _methods_parser():
+    p = argparse.ArgumentParser(
+        prog=PROG + " methods",
+        description="The report of one log, then method B against method A on every "
+                    "arrangement and size both have: ratios B/A of their counts and times.",
+        epilog="Exit status: 0 done; 1 the log holds no result lines, or the two methods have "
+               "no experiment in common; 2 bad arguments, a file that cannot be read or "
+               "written, or a missing Python module.")
+    p.add_argument("methods", metavar="A,B",
+                   help="the two methods, script codes or labels (e.g. qui,quio)")
+    p.add_argument("log", nargs="?", metavar="LOG",
+                   help="log written by sortbench (default: log.txt)")
+    _output_options(p)
+    _floor_option(p)
+    return p
+
+
+def _compare_parser():
+    p = argparse.ArgumentParser(
+        prog=PROG + " compare",
+        description="Set runs side by side: OLD NEW, or OLD... --to NEW...; with 3 runs per "
+                    "side or more the run is the unit of the time test.",
+        epilog="Exit status: 0 done; 1 a log holds no result lines; 2 bad arguments, a file "
+               "that cannot be read or written, or a missing Python module; 3 with "
+               "--fail-on-regression, some time got slower or an exact count changed; 4 with "
+               "--fail-on-regression, a log is incomplete or the two sides have no "
+               "experiment in common.")
+    p.add_argument("compare", nargs="+", metavar="OLD",
+                   help="the old side's logs (or OLD NEW without --to)")
+    p.add_argument("--to", nargs="+", metavar="NEW", help="the new side's logs")
+    p.add_argument("--same-seed", action="store_true",
+                   help="the logs were made with the same --seed, so counts on random and "
+                        "almost sorted input are compared exactly")
+    p.add_argument("--threshold", metavar="PERCENT", type=_fraction, default=5.0,
+                   help="slower or faster only when a ratio's interval lies wholly more than "
+                        "PERCENT%% away from 1, same only when it lies wholly within "
+                        "(default 5)")
+    p.add_argument("--alpha", metavar="Q", type=_alpha, default=0.05,
+                   help="level of the p-values once adjusted for the number of rows "
+                        "(Benjamini-Hochberg; default 0.05)")
+    p.add_argument("--fail-on-regression", action="store_true",
+                   help="exit with status 3 when some time got slower or an exact count "
+                        "changed, 4 when a log is incomplete or no experiment is in common")
+    _output_options(p, csv_plot=False)
+    _floor_option(p)
+    return p
+
+
+def _trace_parser():
+    p = argparse.ArgumentParser(
+        prog=PROG + " trace",
+        description="Write a self-contained page that plays a trace from sortbench-trace; "
+                    "given two, it plays two methods on the same array side by side.",
+        epilog="Exit status: 0 done; 2 bad arguments, a trace that cannot be read or "
+               "played, a page that cannot be written, or a missing Python module.")
+    p.add_argument("trace", nargs="+", metavar="TRACE.json", help="one or two traces")
+    p.add_argument("--html", metavar="PAGE", required=True, help="the page to write")
+    return p
+
+
+SUBCOMMANDS = {"show": _show_parser, "compare": _compare_parser, "methods": _methods_parser,
+               "trace": _trace_parser}
+
+
+def _subcommand(name, argv):
+    """The namespace of the flag form for a subcommand's arguments, or exits on bad ones."""
+    p = SUBCOMMANDS[name]()
+    args = parser().parse_args([])  # every option at its default
+    p.parse_args(argv, namespace=args)
+    if name == "compare" and not args.to and len(args.compare) != 2:
+        p.error("give two logs, OLD NEW, or OLD... --to NEW...")
+    if name == "trace" and len(args.trace) > 2:
+        p.error("give one or two traces")
+    return args
+
+
 def main(argv=None):
+    argv = sys.argv[1:] if argv is None else list(argv)
+    if argv and argv[0] in SUBCOMMANDS:
+        args = _subcommand(argv[0], argv[1:])
+        return _dispatch(args)
     p = parser()
     args = p.parse_args(argv)
     if args.compare and args.log:
@@ -223,15 +350,18 @@ def main(argv=None):
         p.error("--csv, --plot and --methods work on one log, not with --compare")
     if args.fail_on_regression and not args.compare:
         p.error("--fail-on-regression needs --compare")
-    from .labels import DEFAULT_TIME_FLOOR
-    floor = DEFAULT_TIME_FLOOR if args.time_floor is None else args.time_floor
     if args.trace and (len(args.trace) > 2 or not args.html or args.log or args.compare
                        or args.csv or args.plot or args.json or args.markdown or args.methods):
         p.error("--trace takes one or two traces, --html PAGE and nothing else")
+    return _dispatch(args)
+
+
+def _dispatch(args):
+    from .labels import DEFAULT_TIME_FLOOR
+    floor = DEFAULT_TIME_FLOOR if args.time_floor is None else args.time_floor
     try:
         if args.trace:
-            from .trace_page import run_trace
-            return run_trace(args)
+            return _run_trace(args)
         return (_run_compare if args.compare else _run_one)(args, floor)
     except Fail as e:
         sys.stderr.write("%s: %s\n" % (PROG, e))

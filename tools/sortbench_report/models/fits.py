@@ -1,16 +1,15 @@
-"""Medians and spread per experiment, and fits of each measure to c*f(n) on log scales."""
+"""Fits of each measure to c*f(n) on log scales, with the exponent's interval."""
 
 import math
 from dataclasses import dataclass, field
 
 import numpy as np
-from scipy import stats as sps
 
-from . import labels
+from .. import labels
+from ..estimators import t_critical, t_half_width
 
 DEFAULT_TIME_FLOOR = labels.DEFAULT_TIME_FLOOR
 MIN_FIT_SIZES = 3
-CONFIDENCE = 0.95
 
 # The models fitted; every one gets its c and its error.
 MODELS = (
@@ -20,97 +19,6 @@ MODELS = (
 )
 MODEL_NAMES = tuple(name for name, _ in MODELS)
 BY_SLOPE = ("n", "n log2 n", "n^2")
-
-
-@dataclass(slots=True)
-class SizeStats:
-    size: int
-    reps: int
-    median: dict
-    minimum: dict
-    maximum: dict
-    samples: dict  # measure -> values of the repeats, in log order
-    iqr: dict      # measure -> interquartile range of the repeats (0 for one repeat)
-
-
-@dataclass
-class Group:
-    """One method on one arrangement: a row per size, sizes ascending."""
-    method: str
-    arrangement: str
-    rows: list = field(default_factory=list)
-
-    def column(self, what, measure):
-        return [getattr(r, what)[measure] for r in self.rows]
-
-    @property
-    def sizes(self):
-        return [r.size for r in self.rows]
-
-
-def log2_factorial(n):
-    """log2(n!), the fewest comparisons any comparison sort needs in the worst case."""
-    return math.lgamma(n + 1) / math.log(2)
-
-
-def per_bound(comparisons, n):
-    """Comparisons relative to log2(n!); None where the bound is 0 (n < 2)."""
-    return comparisons / log2_factorial(n) if n >= 2 else None
-
-
-def per_nlogn(value, n):
-    return value / (n * math.log2(n)) if n >= 2 else None
-
-
-def median(values):
-    return _sorted_median(sorted(values))
-
-
-def summarise(results):
-    """Groups of results by method and arrangement, in report order."""
-    buckets = {}
-    for r in results:
-        buckets.setdefault((r.arrangement, r.method), {}).setdefault(r.size, []).append(
-            (r.assignments, r.comparisons, r.seconds))
-    groups = []
-    for (arr, method) in sorted(buckets, key=lambda k: (labels.arrangement_order(k[0]),
-                                                         labels.method_order(k[1]))):
-        g = Group(method, arr)
-        for size, values in sorted(buckets[(arr, method)].items()):
-            if len(values) == 1:
-                # Logs with one line per size are common and can be long: one shared dict.
-                only = dict(zip(labels.MEASURES, values[0]))
-                g.rows.append(SizeStats(size, 1, only, only, only,
-                                        {m: [v] for m, v in only.items()}, NO_SPREAD))
-                continue
-            columns = [sorted(c) for c in zip(*values)]
-            g.rows.append(SizeStats(
-                size=size, reps=len(values),
-                median={m: _sorted_median(c) for m, c in zip(labels.MEASURES, columns)},
-                minimum={m: c[0] for m, c in zip(labels.MEASURES, columns)},
-                maximum={m: c[-1] for m, c in zip(labels.MEASURES, columns)},
-                samples={m: [v[i] for v in values] for i, m in enumerate(labels.MEASURES)},
-                iqr={m: _quantile(c, 0.75) - _quantile(c, 0.25)
-                     for m, c in zip(labels.MEASURES, columns)}))
-        groups.append(g)
-    return groups
-
-
-NO_SPREAD = {m: 0 for m in labels.MEASURES}
-
-
-def _sorted_median(s):
-    mid = len(s) // 2
-    return s[mid] if len(s) % 2 else (s[mid - 1] + s[mid]) / 2
-
-
-def _quantile(s, q):
-    """Quantile of sorted values, interpolating linearly between ranks (NumPy's default)."""
-    pos = (len(s) - 1) * q
-    lo = int(pos)
-    if lo + 1 >= len(s):
-        return s[-1]
-    return s[lo] + (s[lo + 1] - s[lo]) * (pos - lo)
 
 
 @dataclass
@@ -177,11 +85,11 @@ def fit_points(sizes, values, floor=None):
     result.exponent = float(slope)
     r = ln_y - (slope * ln_n + intercept)
     sxx = float(np.sum((ln_n - ln_n.mean()) ** 2))
-    half = (sps.t.ppf(0.5 + CONFIDENCE / 2, k - 2) * math.sqrt(float(np.sum(r * r)) / (k - 2))
-            / math.sqrt(sxx)) if sxx > 0 else math.inf
+    half = (t_half_width(math.sqrt(float(np.sum(r * r)) / (k - 2)), k - 2, math.sqrt(sxx))
+            if sxx > 0 else math.inf)
     result.exponent_low, result.exponent_high = slope - half, slope + half
 
-    t = sps.t.ppf(0.5 + CONFIDENCE / 2, k - 1)
+    t = t_critical(k - 1)
     fits = {}
     for name, f in MODELS:
         ln_f = np.log(f(n))

@@ -11,8 +11,9 @@ from dataclasses import dataclass, field
 
 from scipy import stats as sps
 
-from . import labels, ratios
-from .stats import median
+from .. import estimators, labels
+from ..estimators import median
+from .log import Log
 
 DEFAULT_THRESHOLD = 0.05
 DEFAULT_ALPHA = 0.05
@@ -48,7 +49,6 @@ class Side:
 
     def pooled(self):
         """The side's logs as one, for its tables and fits."""
-        from .logparse import Log
         return Log(self.name, [r for log in self.logs for r in log.results],
                    sum(log.skipped for log in self.logs))
 
@@ -153,10 +153,10 @@ def _estimate(row, old_runs, new_runs, by_runs):
         return
     if by_runs and min(len(old_runs), len(new_runs)) >= MIN_RUNS:
         row.unit = "runs"
-        est = ratios.welch([median(r) for r in old_runs], [median(r) for r in new_runs])
+        est = estimators.welch([median(r) for r in old_runs], [median(r) for r in new_runs])
     else:
         row.unit = "repeats"
-        est = ratios.hodges_lehmann(a, b)
+        est = estimators.hodges_lehmann(a, b)
     row.ratio, row.low, row.high, row.p_value = est
     if row.low is None:
         row.note = TOO_FEW % row.unit
@@ -180,7 +180,7 @@ def _judge(row, threshold, alpha):
 def _control(rows, alpha, threshold):
     """Benjamini-Hochberg over one family of rows, then the verdicts."""
     tested = [r for r in rows if r.p_value is not None and r.low is not None]
-    for r, q in zip(tested, ratios.benjamini_hochberg([r.p_value for r in tested])):
+    for r, q in zip(tested, estimators.benjamini_hochberg([r.p_value for r in tested])):
         r.q_value = q
     for r in rows:
         _judge(r, threshold, alpha)
@@ -210,12 +210,12 @@ def _run_summary(cmp, old, new):
         # One value per run: the mean over the experiments of the log of its medians, so the
         # interval holds the spread from run to run.
         def per_run(index, count):
-            logs = [[math.log(v) for v in run_medians(index, k)] for k in full]
-            return [math.exp(sum(x[i] for x in logs) / len(full)) for i in range(count)]
-        est = ratios.welch(per_run(old, len(cmp.old.logs)), per_run(new, len(cmp.new.logs)))
+            medians = [run_medians(index, k) for k in full]
+            return [estimators.geometric_mean([m[i] for m in medians]) for i in range(count)]
+        est = estimators.welch(per_run(old, len(cmp.old.logs)), per_run(new, len(cmp.new.logs)))
         s.ratio, s.low, s.high, s.unit = est.ratio, est.low, est.high, "runs"
     else:
-        s.ratio, s.low, s.high = ratios.mean_interval([math.log(r.ratio) for r in judged])
+        s.ratio, s.low, s.high = estimators.mean_interval([math.log(r.ratio) for r in judged])
         s.unit = "experiments"
     return s
 

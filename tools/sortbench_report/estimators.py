@@ -1,7 +1,9 @@
-"""Ratios of two samples of positive values with their intervals, and false discovery control.
+"""The estimators every report uses: quantiles, Student's t intervals, the ratio of two
+samples of positive values (Welch, Hodges-Lehmann), false discovery control and the geometric
+mean, all at one confidence level.
 
-Everything works on logarithms, so that a change reads as a factor and a run that is 10%
-slower as a whole moves every value by the same amount.
+Ratios work on logarithms, so that a change reads as a factor and a run that is 10% slower
+as a whole moves every value by the same amount.
 """
 
 import functools
@@ -19,6 +21,39 @@ EXACT_PAIRS = 400
 # for few repeats (3 tied against 3 others gives 0.047, the exact answer is 0.1).
 EXACT_U_VALUES = 20
 SMALL_PAIRS = 64
+
+
+def median(values):
+    return sorted_median(sorted(values))
+
+
+def sorted_median(s):
+    mid = len(s) // 2
+    return s[mid] if len(s) % 2 else (s[mid - 1] + s[mid]) / 2
+
+
+def quantile(s, q):
+    """Quantile of sorted values, interpolating linearly between ranks (NumPy's default)."""
+    pos = (len(s) - 1) * q
+    lo = int(pos)
+    if lo + 1 >= len(s):
+        return s[-1]
+    return s[lo] + (s[lo + 1] - s[lo]) * (pos - lo)
+
+
+def t_critical(df, confidence=CONFIDENCE):
+    """The two-sided quantile of Student's t with df degrees of freedom."""
+    return sps.t.ppf(0.5 + confidence / 2, df)
+
+
+def t_half_width(spread, df, divisor=1.0, confidence=CONFIDENCE):
+    """Half the width of a t interval: t * spread / divisor (e.g. a standard deviation and
+    the square root of the sample's size)."""
+    return t_critical(df, confidence) * spread / divisor
+
+
+def geometric_mean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values))
 
 
 class Estimate(NamedTuple):
@@ -45,7 +80,7 @@ def welch(old, new, confidence=CONFIDENCE):
         return Estimate(math.exp(d), math.exp(d), math.exp(d), 1.0 if d == 0 else 0.0)
     df = se2 * se2 / (va * va / (len(a) - 1) + vb * vb / (len(b) - 1))
     se = math.sqrt(se2)
-    half = float(sps.t.ppf(0.5 + confidence / 2, df)) * se
+    half = float(t_half_width(se, df, confidence=confidence))
     p = float(2 * sps.t.sf(abs(d) / se, df))
     return Estimate(math.exp(d), math.exp(d - half), math.exp(d + half), p)
 
@@ -140,6 +175,6 @@ def mean_interval(logs, confidence=CONFIDENCE):
     mean = float(x.mean())
     if len(x) < 2:
         return math.exp(mean), None, None
-    half = float(sps.t.ppf(0.5 + confidence / 2, len(x) - 1)) * float(x.std(ddof=1)) \
-        / math.sqrt(len(x))
+    half = float(t_half_width(float(x.std(ddof=1)), len(x) - 1, math.sqrt(len(x)),
+                              confidence))
     return math.exp(mean), math.exp(mean - half), math.exp(mean + half)

@@ -1,12 +1,13 @@
 """The self-contained HTML report: tables, fits and inline SVG figures, nothing fetched."""
 
-import os
-
-import jinja2
-
-from . import labels, plots, tables
-from .errors import Fail, os_message
-from .stats import BY_SLOPE, per_bound, per_nlogn
+from .. import labels
+from ..errors import Fail, os_message
+from ..models.fits import BY_SLOPE
+from ..models.methods import arrangements
+from ..models.summary import per_bound, per_nlogn
+from . import figures, formats, phrases
+from .formats import fmt_time
+from .templating import environment
 
 TEMPLATE = "report.html.j2"
 # Beyond this many experiments the comparison's table lists only those with a call.
@@ -20,27 +21,12 @@ FOLD_ROWS = 100
 TABLE_ROWS = 200
 
 
-def fmt_time(x):
-    """A time in the unit that suits it: s, ms or \u00b5s, three significant digits."""
-    if x is None:
-        return "-"
-    if x == 0:
-        return "0"
-    for unit, scale in (("s", 1.0), ("ms", 1e-3)):
-        if abs(x) >= scale:
-            return "%s %s" % (tables.fmt_sig(x / scale), unit)
-    return "%s \u00b5s" % tables.fmt_sig(x / 1e-6)
-
-
 def _environment():
-    env = jinja2.Environment(
-        loader=jinja2.FileSystemLoader(os.path.join(os.path.dirname(__file__), "templates")),
-        autoescape=True, trim_blocks=True, lstrip_blocks=True,
-        undefined=jinja2.StrictUndefined)
-    env.filters.update(count=tables.fmt_count, sig=tables.fmt_sig, pct=tables.fmt_pct,
-                       secs=tables.fmt_seconds, ratio=tables.fmt_ratio, time=fmt_time,
-                       exp=tables.fmt_exp,
-                       opt=lambda x, fmt: tables.fmt_opt(x, fmt))
+    env = environment()
+    env.filters.update(count=formats.fmt_count, sig=formats.fmt_sig, pct=formats.fmt_pct,
+                       secs=formats.fmt_seconds, ratio=formats.fmt_ratio, time=fmt_time,
+                       exp=formats.fmt_exp,
+                       opt=lambda x, fmt: formats.fmt_opt(x, fmt))
     return env
 
 
@@ -54,14 +40,14 @@ def _table(arr_groups):
              "comp_bound": per_bound(s.median["comparisons"], s.size),
              "time_nlg": per_nlogn(s.median["seconds"], s.size)}
             for g in arr_groups
-            for s in (plots.thin(g.rows, limit=share) if total > TABLE_ROWS else g.rows)]
+            for s in (figures.thin(g.rows, limit=share) if total > TABLE_ROWS else g.rows)]
     return {"rows": rows, "total": total, "folded": len(rows) > FOLD_ROWS}
 
 
 def _fit_item(fit, floor):
-    return {"fit": fit, "text": tables.describe_fit(fit, floor),
-            "verdict": tables.verdict_text(fit) if fit.exponent is not None else None,
-            "errors": ", ".join("%s %s" % (m, tables.fmt_pct(fit.others[m]))
+    return {"fit": fit, "text": phrases.describe_fit(fit, floor),
+            "verdict": phrases.verdict_text(fit) if fit.exponent is not None else None,
+            "errors": ", ".join("%s %s" % (m, formats.fmt_pct(fit.others[m]))
                                 for m in BY_SLOPE if m in fit.others)}
 
 
@@ -77,8 +63,8 @@ def _sections(groups, fits, floor, prefix=""):
                     for g in arr_groups for m in labels.MEASURES]
         out.append({"arrangement": arr, "id": prefix + "arr-" + key, "table": _table(arr_groups),
                     "fits": arr_fits,
-                    "thinned": any(len(g.rows) > plots.MAX_POINTS for g in arr_groups),
-                    "svg": plots.svg_text(groups, floor, arr, prefix=prefix + "fig-" + key)})
+                    "thinned": any(len(g.rows) > figures.MAX_POINTS for g in arr_groups),
+                    "svg": figures.svg_text(groups, floor, arr, prefix=prefix + "fig-" + key)})
     return out
 
 
@@ -90,25 +76,24 @@ def _run(log, groups, fits, floor, prefix=""):
                              if any(g.arrangement == a for g in groups)],
             "sizes": sizes, "floor": floor,
             "sections": _sections(groups, fits, floor, prefix),
-            "max_points": plots.MAX_POINTS, "table_rows": TABLE_ROWS}
+            "max_points": figures.MAX_POINTS, "table_rows": TABLE_ROWS}
 
 
 def _banners(logs):
     return ["%s: %s; the run did not finish, so what was to follow is missing."
-            % (log.path, tables.ended_text(log)) for log in logs if not log.complete]
+            % (log.path, phrases.ended_text(log)) for log in logs if not log.complete]
 
 
 def _methods(pair, floor):
-    from . import methods
     sections = []
-    for arr in methods.arrangements(pair):
+    for arr in arrangements(pair):
         rows = [r for r in pair.rows if r.arrangement == arr]
         sections.append({"arrangement": arr, "id": "methods-" + labels.ARRANGEMENT_CODES[arr],
-                         "rows": plots.thin(rows, limit=TABLE_ROWS),
-                         "total": len(rows), "summary": methods.summary(pair, arr, floor)})
-    return {"a": pair.a, "b": pair.b, "legend": methods.legend(pair), "sections": sections,
-            "cell": methods.ratio_cell, "only_a": pair.only_a, "only_b": pair.only_b,
-            "svg": plots.ratio_svg(pair, prefix="fig-methods"), "fold_rows": FOLD_ROWS}
+                         "rows": figures.thin(rows, limit=TABLE_ROWS),
+                         "total": len(rows), "summary": phrases.methods_summary(pair, arr, floor)})
+    return {"a": pair.a, "b": pair.b, "legend": phrases.methods_legend(pair), "sections": sections,
+            "cell": phrases.ratio_cell, "only_a": pair.only_a, "only_b": pair.only_b,
+            "svg": figures.ratio_svg(pair, prefix="fig-methods"), "fold_rows": FOLD_ROWS}
 
 
 def run_context(log, groups, fits, floor, pair=None):
@@ -119,8 +104,7 @@ def run_context(log, groups, fits, floor, pair=None):
 
 def compare_context(cmp, runs, floor):
     """runs: (side, groups, fits) of the old and the new side, each side's logs pooled."""
-    from . import compare_plot
-    by_key = tables.rows_by_key(cmp)
+    by_key = phrases.rows_by_key(cmp)
     rows = [dict(arrangement=k[0], method=k[1], size=k[2], **by_key[k]) for k in
             sorted(by_key, key=lambda k: (labels.arrangement_order(k[0]),
                                           labels.method_order(k[1]), k[2]))]
@@ -136,20 +120,20 @@ def compare_context(cmp, runs, floor):
         run = _run(side.pooled(), groups, fits, floor, which + "-")
         run.update(which=which, prefix=which + "-", logs=side.logs)
         sides.append(run)
-    svg, thinned = compare_plot.svg_text(cmp)
+    svg, thinned = figures.compare_svg(cmp)
     s = cmp.run_summary
     return {"title": "sortbench comparison: %s vs %s" % (cmp.old.name, cmp.new.name),
             "run": sides[1], "banners": _banners(cmp.old.logs + cmp.new.logs), "methods": None,
             "cmp": {"old": cmp.old.name, "new": cmp.new.name, "rows": rows,
                     "sides": sides, "threshold": cmp.threshold, "alpha": cmp.alpha,
-                    "method": tables.method_text(cmp), "few_runs": tables.few_runs_text(cmp),
-                    "run_summary": tables.summary_text(cmp), "together": s.together,
+                    "method": phrases.method_text(cmp), "few_runs": phrases.few_runs_text(cmp),
+                    "run_summary": phrases.summary_text(cmp), "together": s.together,
                     "svg": svg, "thinned": thinned, "folded": folded,
                     "experiments": len(by_key), "page_rows": COMPARE_PAGE_ROWS,
                     "only_old": cmp.only_old,
                     "only_new": cmp.only_new, "summary": cmp.summary(),
-                    "verdict": tables.verdict, "count_change": tables.count_change,
-                    "interval": tables.fmt_interval, "log_line": tables.log_line}}
+                    "verdict": phrases.verdict, "count_change": phrases.count_change,
+                    "interval": formats.fmt_interval, "log_line": phrases.log_line}}
 
 
 def render(context):

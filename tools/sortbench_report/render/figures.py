@@ -1,4 +1,5 @@
-"""Log-log figures of counts and times against the size, with the spread of the repeats."""
+"""The figures of every report: log-log grids of counts and times against the size with the
+spread of the repeats, one method's ratios to another's, and a comparison's time ratios."""
 
 import io
 import math
@@ -9,10 +10,13 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
-from matplotlib.ticker import LogFormatterSciNotation, LogLocator, NullLocator  # noqa: E402
+from matplotlib.patches import Patch  # noqa: E402
+from matplotlib.ticker import (FormatStrFormatter, LogFormatterSciNotation,  # noqa: E402
+                               LogLocator, NullLocator)
 
-from . import labels  # noqa: E402
-from .errors import Fail, os_message  # noqa: E402
+from .. import labels  # noqa: E402
+from ..errors import Fail, os_message  # noqa: E402
+from ..models.methods import arrangements as pair_arrangements  # noqa: E402
 
 FIG_WIDTH_IN = 15
 FIG_ROW_HEIGHT_IN = 4
@@ -259,14 +263,13 @@ def ratio_figure(cmp):
     """B/A against the size for each measure, a line per arrangement; times with the band of
     their 95% interval. A line at 1 marks where the two methods cost the same. Ratios stay
     near 1, so the ratio axis is linear."""
-    from .methods import arrangements
     fig, axes = plt.subplots(1, len(labels.MEASURES), squeeze=False,
                              figsize=(FIG_WIDTH_IN, FIG_ROW_HEIGHT_IN), dpi=FIG_DPI)
     for ax, measure in zip(axes[0], labels.MEASURES):
         ax.set_title("%s / %s \u2014 %s" % (cmp.b, cmp.a, measure))
         ax.set_xlabel("size n")
         handles, sizes, ratios = [], [], []
-        for arr in arrangements(cmp):
+        for arr in pair_arrangements(cmp):
             colour, marker = ARRANGEMENT_STYLE[arr]
             rows = thin([r for r in cmp.rows if r.arrangement == arr
                          and r.measures[measure].ratio])
@@ -307,3 +310,69 @@ def ratio_figure(cmp):
 
 def ratio_svg(cmp, prefix="ratio"):
     return _svg(ratio_figure(cmp), prefix)
+
+
+# --- the comparison of runs --------------------------------------------------------------
+
+# More points than this per panel are thinned evenly: the page must stay light and readable.
+COMPARE_MAX_POINTS = 300
+COMPARE_WIDTH_IN = 15
+COMPARE_PANEL_HEIGHT_IN = 3.2
+
+
+def time_rows(cmp, arrangement):
+    return [r for r in cmp.rows
+            if r.measure == "seconds" and r.arrangement == arrangement and r.ratio]
+
+
+def thinned(rows):
+    if len(rows) <= COMPARE_MAX_POINTS:
+        return rows
+    step = len(rows) / COMPARE_MAX_POINTS
+    return [rows[int(i * step)] for i in range(COMPARE_MAX_POINTS)]
+
+
+def compare_svg(cmp):
+    """The figure as an inline <svg> element, and how many points were left out."""
+    arrangements = [a for a in labels.ARRANGEMENTS if time_rows(cmp, a)]
+    if not arrangements:
+        return None, 0
+    fig, axes = plt.subplots(len(arrangements), 1, squeeze=False,
+                             figsize=(COMPARE_WIDTH_IN, COMPARE_PANEL_HEIGHT_IN * len(arrangements)))
+    left_out = 0
+    t = cmp.threshold
+    for ax, arr in zip(axes[:, 0], arrangements):
+        all_rows = time_rows(cmp, arr)
+        rows = thinned(all_rows)
+        left_out += len(all_rows) - len(rows)
+        ax.axhspan(1 - t, 1 + t, color="0.85", zorder=0)
+        ax.axhline(1, color="0.5", linewidth=0.8, zorder=1)
+        for x, r in enumerate(rows):
+            colour, _, marker = STYLE[r.method]
+            if r.low is not None:
+                ax.errorbar([x], [r.ratio], yerr=[[r.ratio - r.low], [r.high - r.ratio]],
+                            color=colour, marker=marker, markersize=4, linewidth=1,
+                            capsize=2)
+            else:
+                # No interval (below the floor, too few repeats): the ratio alone, hollow.
+                ax.plot([x], [r.ratio], linestyle="none", marker=marker, markersize=5,
+                        markerfacecolor="none", markeredgecolor=colour)
+        ax.set_yscale("log")
+        ax.yaxis.set_major_formatter(FormatStrFormatter("%.2f"))
+        ax.yaxis.set_minor_formatter(FormatStrFormatter("%.2f"))
+        ax.set_title("%s: time ratio new/old with its 95%% interval" % arr)
+        ax.set_xlim(-0.5, len(rows) - 0.5)
+        if len(rows) <= 60:
+            ax.set_xticks(range(len(rows)))
+            ax.set_xticklabels(["%s %d" % (r.method, r.size) for r in rows], rotation=90,
+                               fontsize="x-small")
+        else:
+            ax.set_xlabel("experiments, by method and size")
+            ax.set_xticks([])
+        ax.grid(True, axis="y", alpha=0.3)
+        handles = [Line2D([], [], color=STYLE[m][0], marker=STYLE[m][2], label=m)
+                   for m in labels.METHODS if any(r.method == m for r in rows)]
+        handles.append(Patch(color="0.85", label="within %g%%" % (100 * t)))
+        ax.legend(handles=handles, fontsize="x-small", loc="upper left", ncol=4)
+    fig.tight_layout()
+    return _svg(fig, "fig-compare"), left_out

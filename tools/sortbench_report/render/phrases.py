@@ -1,44 +1,19 @@
-"""Plain-text tables: the report of one log and the comparison of two."""
+"""The sentences and table rows that every renderer shares, so that the text, the Markdown and
+the page say the same thing in the same words."""
 
-from . import labels
-from .stats import BY_SLOPE, MIN_FIT_SIZES, per_bound, per_nlogn
-
-
-def plural(k, word):
-    return "%d %s%s" % (k, word, "" if k == 1 else "s")
-
-
-def fmt_count(x):
-    if isinstance(x, int) or float(x).is_integer():
-        return str(int(x))
-    return "%.1f" % x
+from .. import labels
+from ..models.comparison import MIN_RUNS
+from ..models.fits import BY_SLOPE, MIN_FIT_SIZES
+from ..models.log import CUT
+from ..models.summary import per_bound, per_nlogn
+from .formats import (fmt_count, fmt_exp, fmt_interval, fmt_opt, fmt_pct, fmt_ratio,
+                      fmt_seconds, fmt_sig, plural)
 
 
-def fmt_sig(x):
-    # Three significant digits, keeping trailing zeros so "2.00" reads as an exact fit
-    # rather than a rounded one.
-    return ("%#.3g" % x).rstrip(".")
-
-
-def fmt_pct(x):
-    return "%.1f%%" % (100.0 * x)
-
-
-def fmt_seconds(x):
-    return "%.6f" % x
-
-
-def fmt_opt(x, fmt):
-    return "-" if x is None else fmt % x
-
-
-def render_table(header, rows):
-    widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]
-    out = []
-    for r in [header] + rows:
-        cells = [r[0].ljust(widths[0])] + [c.rjust(w) for c, w in zip(r[1:], widths[1:])]
-        out.append("  ".join(cells).rstrip())
-    return out
+def run_line(log):
+    """The log's name and how many lines it held."""
+    return "%s: %s, %s skipped" % (log.path, plural(len(log.results), "result line"),
+                                   plural(log.skipped, "other line"))
 
 
 TABLE_HEADER = ["method", "size", "reps", "assignments", "comparisons",
@@ -62,10 +37,6 @@ def table_rows(group):
             fmt_opt(per_nlogn(med["seconds"], n), "%.3e"),
         ])
     return rows
-
-
-def fmt_exp(x):
-    return "%.2f" % x
 
 
 def either(names):
@@ -141,41 +112,6 @@ def fits_heading(floor):
             "relative deviation; times below %s s left out):" % fmt_seconds(floor))
 
 
-def report(log, groups, fits, floor):
-    lines = ["%s: %s, %s skipped" % (log.path, plural(len(log.results), "result line"),
-                                     plural(log.skipped, "other line"))]
-    if not log.complete:
-        lines.append("INCOMPLETE: %s; the run did not finish, so what was to follow is "
-                     "missing" % ended_text(log))
-    fits_by = {(f.arrangement, f.method, f.measure): f for f in fits}
-    for arr in labels.ARRANGEMENTS:
-        arr_groups = [g for g in groups if g.arrangement == arr]
-        if not arr_groups:
-            continue
-        lines += ["", "== %s ==" % arr]
-        lines += render_table(TABLE_HEADER, [r for g in arr_groups for r in table_rows(g)])
-        lines += ["", fits_heading(floor)]
-        for g in arr_groups:
-            lines.append("  %s" % g.method)
-            for measure in labels.MEASURES:
-                lines.append("    " + describe_fit(fits_by[(arr, g.method, measure)], floor))
-    return "\n".join(lines) + "\n"
-
-
-# --- comparison ---------------------------------------------------------------------------
-
-def fmt_ratio(x):
-    if x is None:
-        return "-"
-    return "%.3f" % x
-
-
-def fmt_interval(low, high):
-    if low is None:
-        return "-"
-    return "%.3f-%.3f" % (low, high)
-
-
 def verdict(row):
     if row.changed:
         return "CHANGED"
@@ -187,8 +123,7 @@ def verdict(row):
 
 
 def log_line(log):
-    text = "%s: %s, %s skipped" % (log.path, plural(len(log.results), "result line"),
-                                   plural(log.skipped, "other line"))
+    text = run_line(log)
     if not log.complete:
         text += "; INCOMPLETE: %s" % ended_text(log)
     return text
@@ -196,7 +131,6 @@ def log_line(log):
 
 def ended_text(log):
     """Where and how a run that did not finish stopped."""
-    from .logparse import CUT
     if log.ended_by == CUT:
         return "line %d is cut in mid-line" % log.ended_line
     return "the run ended at line %d with \"%s\"" % (log.ended_line, log.ended_by)
@@ -227,7 +161,6 @@ def method_text(cmp):
 
 
 def few_runs_text(cmp):
-    from .compare import MIN_RUNS
     if cmp.by_runs:
         return None
     return ("With fewer than %d runs per side the repeats are taken as independent, so a "
@@ -277,40 +210,67 @@ def rows_by_key(cmp):
     return by_key
 
 
-def compare_report(cmp):
-    lines = ["old: " + log_line(log) for log in cmp.old.logs]
-    lines += ["new: " + log_line(log) for log in cmp.new.logs]
-    lines += method_text(cmp)
-    few = few_runs_text(cmp)
-    if few:
-        lines.append(few)
-    by_key = rows_by_key(cmp)
-    for arr in labels.ARRANGEMENTS:
-        keys = [k for k in by_key if k[0] == arr]
-        if not keys:
-            continue
-        rows = []
-        for key in sorted(keys, key=lambda k: (labels.method_order(k[1]), k[2])):
-            m = by_key[key]
-            t = m["seconds"]
-            rows.append([key[1], str(key[2]), "%d/%d" % (t.old_runs, t.new_runs),
-                         "%d/%d" % (t.old_reps, t.new_reps),
-                         fmt_seconds(t.old), fmt_seconds(t.new), fmt_ratio(t.ratio),
-                         fmt_interval(t.low, t.high), fmt_opt(t.p_value, "%.3f"),
-                         fmt_opt(t.q_value, "%.3f"), verdict(t),
-                         count_cell(m["assignments"]), count_cell(m["comparisons"])])
-        lines += ["", "== %s ==" % arr] + render_table(COMPARE_HEADER, rows)
-    for which, missing in (("old", cmp.only_old), ("new", cmp.only_new)):
-        if missing:
-            lines += ["", "Only in the %s logs (%s):" % (which, plural(len(missing),
-                                                                      "experiment"))]
-            lines += ["  %s %s %d" % (m, a, n) for a, m, n in missing]
+def totals_line(cmp):
+    """The comparison's verdicts counted, in one line."""
     s = cmp.summary()
-    lines += ["", "%d slower, %d faster, %d same, %d unclear in time; %s changed; %d only in "
-              "old, %d only in new" % (s["slower"], s["faster"], s["same"], s["unclear"],
-                                       plural(s["changed_counts"], "exact count"),
-                                       len(cmp.only_old), len(cmp.only_new))]
-    lines += summary_text(cmp)
-    if not cmp.rows:
-        lines.append("No experiment is in both sides: nothing was compared.")
-    return "\n".join(lines) + "\n"
+    return ("%d slower, %d faster, %d same, %d unclear in time; %s changed; %d only in "
+            "old, %d only in new" % (s["slower"], s["faster"], s["same"], s["unclear"],
+                                     plural(s["changed_counts"], "exact count"),
+                                     len(cmp.only_old), len(cmp.only_new)))
+
+
+# --- one method against another ---------------------------------------------------------------
+
+def ratio_cell(r):
+    """"0.918 exact", "0.918 (0.905-0.931)" or "0.918" when nothing brackets it."""
+    if r.ratio is None:
+        return "-"
+    if r.measure != "seconds" and r.exact:
+        return "%.4f exact" % r.ratio
+    if r.low is None:
+        return fmt_ratio(r.ratio)
+    return "%s (%s-%s)" % (fmt_ratio(r.ratio), fmt_ratio(r.low), fmt_ratio(r.high))
+
+
+METHODS_HEADER = ["size", "reps A/B", "time A", "time B", "time B/A (95%)", "assignments B/A",
+          "comparisons B/A"]
+
+
+def methods_table_rows(cmp, arrangement, fmt_time):
+    out = []
+    for row in cmp.rows:
+        if row.arrangement != arrangement:
+            continue
+        m = row.measures
+        out.append([str(row.size), "%d/%d" % (row.a_reps, row.b_reps),
+                    fmt_time(m["seconds"].a), fmt_time(m["seconds"].b),
+                    ratio_cell(m["seconds"]), ratio_cell(m["assignments"]),
+                    ratio_cell(m["comparisons"])])
+    return out
+
+
+def methods_summary(cmp, arrangement, floor):
+    """The time ratio at the largest size and its range over the sizes whose medians are
+    both above the floor; None if there are none."""
+    rows = [r for r in cmp.rows if r.arrangement == arrangement
+            and r.measures["seconds"].ratio is not None
+            and min(r.measures["seconds"].a, r.measures["seconds"].b) >= floor]
+    if not rows:
+        return None
+    ratios = [r.measures["seconds"].ratio for r in rows]
+    top = rows[-1].measures["seconds"]
+    text = "time B/A %s to %s over %s above the floor; at %d: %s" % (
+        fmt_ratio(min(ratios)), fmt_ratio(max(ratios)), plural(len(rows), "size"),
+        rows[-1].size, fmt_ratio(top.ratio))
+    if top.low is not None:
+        text += " (95%%: %s to %s)" % (fmt_ratio(top.low), fmt_ratio(top.high))
+    return text
+
+
+def methods_legend(cmp):
+    return ("A = %s, B = %s; B/A below 1: B is cheaper or faster. Counts: ratio of the "
+            "medians, exact on %s input where every repeat gave the same value, else with "
+            "the range of B/A over pairs of repeats. Times: ratio of the geometric means of "
+            "the repeats with its 95%% interval (Welch's t on log times; needs 2 repeats a "
+            "side, else the ratio of the medians alone)." % (
+                cmp.a, cmp.b, " and ".join(labels.EXACT_ARRANGEMENTS)))

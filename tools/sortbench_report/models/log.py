@@ -6,8 +6,8 @@ import re
 from dataclasses import dataclass
 from typing import NamedTuple
 
-from . import labels
-from .errors import Fail, os_message
+from .. import labels
+from ..errors import Fail, os_message
 
 # The log writes "%-13s %-14s; %10lld elements; ..." with labels that end in ';', so padding
 # may be absent ("Almost Sorted;;") and wide counts just push the line out. The trailing ';'

@@ -1,13 +1,15 @@
-"""CSV of the result lines and JSON of everything the tables show."""
+"""CSV of the result lines, and JSON of everything the tables of each report show."""
 
 import csv
 import json
 import math
 from dataclasses import asdict
 
-from . import labels
-from .errors import Fail, os_message
-from .stats import per_bound
+from .. import labels
+from ..errors import Fail, os_message
+from ..models.methods import arrangements
+from ..models.summary import per_bound
+from .phrases import methods_summary
 
 
 def write_csv(path, log):
@@ -87,6 +89,19 @@ def compare_json(cmp, old_run, new_run):
             "rows": rows, "only_old": keys(cmp.only_old), "only_new": keys(cmp.only_new),
             "summary": cmp.summary(), "run_summary": asdict(cmp.run_summary),
             "regression": bool(cmp.regressions())}
+
+
+def methods_json(cmp, floor):
+    def ratio_json(r):
+        return {"a": r.a, "b": r.b, "ratio": r.ratio, "exact": r.exact,
+                "low": r.low, "high": r.high, "a_values": r.a_values, "b_values": r.b_values}
+    return {"a": cmp.a, "b": cmp.b,
+            "rows": [{"arrangement": r.arrangement, "size": r.size, "a_reps": r.a_reps,
+                      "b_reps": r.b_reps,
+                      **{m: ratio_json(v) for m, v in r.measures.items()}} for r in cmp.rows],
+            "summary": {arr: methods_summary(cmp, arr, floor) for arr in arrangements(cmp)},
+            "only_a": [{"arrangement": a, "size": n} for a, n in cmp.only_a],
+            "only_b": [{"arrangement": a, "size": n} for a, n in cmp.only_b]}
 
 
 def write_json(path, data):

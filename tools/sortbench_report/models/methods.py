@@ -1,0 +1,117 @@
+"""One method against another within one log: ratios of their counts and times wherever
+both ran the same arrangement and size."""
+
+from dataclasses import dataclass, field
+
+from .. import estimators, labels
+from ..errors import Fail
+from ..estimators import median
+
+
+def resolve(text):
+    """A method from its script code or its label, in any case; None if there is none."""
+    t = text.strip().lower()
+    for method, code in labels.METHOD_CODES.items():
+        if t in (code, method.lower()):
+            return method
+    return None
+
+
+def parse_pair(text):
+    """"qui,quio" or "Quicksort,QuicksortO" -> the two labels; a Fail for anything else."""
+    parts = text.split(",")
+    if len(parts) != 2:
+        raise Fail("--methods %s: give two methods, A,B" % text, 2)
+    pair = [resolve(p) for p in parts]
+    for p, m in zip(parts, pair):
+        if m is None:
+            raise Fail("--methods %s: unknown method %r (codes: %s; or their labels)" % (
+                text, p, ", ".join(labels.METHOD_CODES.values())), 2)
+    if pair[0] == pair[1]:
+        raise Fail("--methods %s: the two methods are the same" % text, 2)
+    return tuple(pair)
+
+
+@dataclass
+class Ratio:
+    """b against a for one measure of one experiment: the ratio of medians, or for times
+    with repeats the ratio of geometric means, which the interval brackets."""
+    measure: str
+    a: float                  # medians
+    b: float
+    ratio: float              # None when a's median is 0
+    exact: bool               # every repeat of each method gave the same value
+    low: float = None         # times: 95% interval; varying counts: range over repeat pairs
+    high: float = None
+    a_values: list = None
+    b_values: list = None
+
+
+@dataclass
+class Row:
+    arrangement: str
+    size: int
+    a_reps: int
+    b_reps: int
+    measures: dict = field(default_factory=dict)  # measure -> Ratio
+
+
+@dataclass
+class MethodComparison:
+    a: str
+    b: str
+    rows: list = field(default_factory=list)
+    only_a: list = field(default_factory=list)   # (arrangement, size) that b lacks
+    only_b: list = field(default_factory=list)
+
+
+def time_interval(a_values, b_values):
+    """The ratio b/a of geometric means with its 95% interval (Welch's t on log times), or
+    None without two positive repeats a side."""
+    if min(len(a_values), len(b_values)) < 2 or min(a_values + b_values) <= 0:
+        return None
+    return estimators.welch(a_values, b_values)
+
+
+def _ratio(arrangement, measure, a_values, b_values):
+    ma, mb = median(a_values), median(b_values)
+    # Repeats on the random arrangements can agree only because they drew the same array
+    # (the generator is seeded by the clock's second), so only the fixed arrangements give
+    # exact counts.
+    r = Ratio(measure, ma, mb, mb / ma if ma else None,
+              exact=(arrangement in labels.EXACT_ARRANGEMENTS and len(set(a_values)) == 1
+                     and len(set(b_values)) == 1),
+              a_values=list(a_values), b_values=list(b_values))
+    if measure == "seconds":
+        estimate = time_interval(a_values, b_values)
+        if estimate:
+            # The point the interval brackets: the ratio of geometric means.
+            r.ratio, r.low, r.high = estimate.ratio, estimate.low, estimate.high
+    elif not r.exact and min(a_values) > 0:
+        r.low, r.high = min(b_values) / max(a_values), max(b_values) / min(a_values)
+    return r
+
+
+def compare_methods(groups, a, b):
+    by = {(g.arrangement, g.method): g for g in groups}
+    cmp = MethodComparison(a, b)
+    for arr in labels.ARRANGEMENTS:
+        ga, gb = by.get((arr, a)), by.get((arr, b))
+        rows_a = {s.size: s for s in ga.rows} if ga else {}
+        rows_b = {s.size: s for s in gb.rows} if gb else {}
+        for size in sorted(set(rows_a) | set(rows_b)):
+            sa, sb = rows_a.get(size), rows_b.get(size)
+            if sa is None or sb is None:
+                (cmp.only_a if sb is None else cmp.only_b).append((arr, size))
+                continue
+            row = Row(arr, size, sa.reps, sb.reps)
+            for m in labels.MEASURES:
+                row.measures[m] = _ratio(arr, m, sa.samples[m], sb.samples[m])
+            cmp.rows.append(row)
+    if not cmp.rows:
+        raise Fail("%s and %s have no arrangement and size in common" % (a, b), 1)
+    return cmp
+
+
+def arrangements(cmp):
+    return [arr for arr in labels.ARRANGEMENTS if any(r.arrangement == arr for r in cmp.rows)]

@@ -1,0 +1,139 @@
+"""GitHub-flavoured Markdown, to paste a report into a review or an issue.
+
+A document is a title and a list of parts; each part is a list of lines made by the helpers
+below. The run's tables and fits come from run_parts; any other output (a comparison of two
+methods or of two logs) appends parts of its own before document() joins them.
+"""
+
+import re
+
+from .. import labels
+from ..errors import Fail, os_message
+from ..models.methods import arrangements
+from .formats import fmt_interval, fmt_opt, fmt_ratio, fmt_seconds
+from .phrases import (COMPARE_HEADER, METHODS_HEADER, TABLE_HEADER, count_cell, describe_fit,
+                      few_runs_text, fits_heading, log_line, method_text, methods_legend,
+                      methods_summary, methods_table_rows, rows_by_key, run_line,
+                      summary_text, table_rows, totals_line, verdict)
+
+# Characters that GitHub would read as markup (emphasis, tables, links, HTML, code).
+_SPECIAL = re.compile(r"([\\`*_{}\[\]<>|#~])")
+
+
+def escape(text):
+    """Plain text as Markdown: markup characters escaped, line breaks turned into blanks
+    so a cell cannot end its table row."""
+    return _SPECIAL.sub(r"\\\1", " ".join(str(text).splitlines()))
+
+
+def heading(level, text):
+    return ["#" * level + " " + escape(text), ""]
+
+
+def paragraph(text):
+    return [escape(text), ""]
+
+
+def bullets(items):
+    return ["- " + escape(i) for i in items] + [""]
+
+
+def table(header, rows, numeric=None):
+    """A pipe table; numeric[i] right-aligns column i (all but the first by default)."""
+    if numeric is None:
+        numeric = [False] + [True] * (len(header) - 1)
+    rule = ["---:" if n else ":---" for n in numeric]
+    out = [_row(header), "| " + " | ".join(rule) + " |"]
+    out += [_row(r) for r in rows]
+    return out + [""]
+
+
+def _row(cells):
+    return "| " + " | ".join(escape(c) if c != "" else " " for c in cells) + " |"
+
+
+def document(title, parts):
+    lines = heading(1, title)
+    for part in parts:
+        lines += part
+    while lines and lines[-1] == "":
+        lines.pop()
+    return "\n".join(lines) + "\n"
+
+
+def run_parts(log, groups, fits, floor):
+    """The run's summary line, then per arrangement its table and its fits."""
+    parts = [paragraph(run_line(log))]
+    fits_by = {(f.arrangement, f.method, f.measure): f for f in fits}
+    for arr in labels.ARRANGEMENTS:
+        arr_groups = [g for g in groups if g.arrangement == arr]
+        if not arr_groups:
+            continue
+        part = heading(2, arr)
+        part += table(TABLE_HEADER, [r for g in arr_groups for r in table_rows(g)])
+        part += heading(3, "Fits: %s" % arr)
+        part += paragraph(fits_heading(floor).replace("\n", ""))
+        part += bullets("%s, %s" % (g.method, describe_fit(
+            fits_by[(arr, g.method, m)], floor)) for g in arr_groups for m in labels.MEASURES)
+        parts.append(part)
+    return parts
+
+
+def compare_parts(cmp):
+    parts = [heading(2, "Comparison")]
+    logs = [("old", log) for log in cmp.old.logs] + [("new", log) for log in cmp.new.logs]
+    parts.append(bullets("%s: %s" % (which, log_line(log))
+                                  for which, log in logs))
+    part = sum((paragraph(n) for n in method_text(cmp)), [])
+    few = few_runs_text(cmp)
+    if few:
+        part += ["**Warning:** " + escape(few), ""]
+    parts.append(part)
+    summary = [totals_line(cmp)]
+    summary += summary_text(cmp)
+    parts.append(sum((paragraph(t) for t in summary), []))
+    by_key = rows_by_key(cmp)
+    for arr in labels.ARRANGEMENTS:
+        keys = sorted((k for k in by_key if k[0] == arr),
+                      key=lambda k: (labels.method_order(k[1]), k[2]))
+        if not keys:
+            continue
+        rows = []
+        for key in keys:
+            m = by_key[key]
+            t = m["seconds"]
+            rows.append([key[1], str(key[2]), "%d/%d" % (t.old_runs, t.new_runs),
+                         "%d/%d" % (t.old_reps, t.new_reps), fmt_seconds(t.old),
+                         fmt_seconds(t.new), fmt_ratio(t.ratio),
+                         fmt_interval(t.low, t.high),
+                         fmt_opt(t.q_value, "%.3f"), verdict(t),
+                         count_cell(m["assignments"]),
+                         count_cell(m["comparisons"])])
+        header = [h for h in COMPARE_HEADER if h != "p"]
+        part = heading(3, "Comparison: %s" % arr)
+        part += table(header, rows, [False] + [True] * 8 + [False] * 3)
+        parts.append(part)
+    for which, missing in (("old", cmp.only_old), ("new", cmp.only_new)):
+        if missing:
+            parts.append(heading(3, "Only in the %s logs" % which) +
+                         bullets("%s %s %d" % (m, a, n) for a, m, n in missing))
+    return parts
+
+
+def methods_parts(cmp, floor):
+    part = heading(2, "%s against %s" % (cmp.b, cmp.a)) + paragraph(methods_legend(cmp))
+    for arr in arrangements(cmp):
+        part += heading(3, "%s against %s: %s" % (cmp.b, cmp.a, arr))
+        part += table(METHODS_HEADER, methods_table_rows(cmp, arr, fmt_seconds))
+        s = methods_summary(cmp, arr, floor)
+        if s:
+            part += paragraph(s)
+    return [part]
+
+
+def write_markdown(path, text):
+    try:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+    except OSError as e:
+        raise Fail("cannot write %s: %s" % (path, os_message(e)), 2)
