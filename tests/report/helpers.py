@@ -26,7 +26,7 @@ def log(*lines):
 
 
 def parse(*lines):
-    from sortbench_report import logparse
+    from sortbench_report.models import log as logparse
     return logparse.parse_text(log(*lines))
 
 

@@ -10,7 +10,8 @@ import numpy as np
 from scipy import stats as sps
 
 from helpers import TempDirCase, log, parse, result
-from sortbench_report import compare, ratios
+from sortbench_report import estimators
+from sortbench_report.models import comparison
 
 JITTER = (1.00, 1.02, 0.99, 1.01, 0.98)
 METHODS = ("Quicksort", "QuicksortO", "Heapsort", "HeapsortO", "Mergesort", "MergesortO")
@@ -45,7 +46,7 @@ class StatisticsTest(unittest.TestCase):
         for m, n, shift in [(3, 3, 0.1), (3, 5, 0.0), (6, 4, -0.2)]:
             with self.subTest(m=m, n=n):
                 a, b = self.samples(m, n, shift, m * n)
-                est = ratios.welch(a, b)
+                est = estimators.welch(a, b)
                 la, lb = np.log(a), np.log(b)
                 self.assertAlmostEqual(est.p_value, sps.ttest_ind(lb, la, equal_var=False)
                                        .pvalue, places=12)
@@ -58,7 +59,7 @@ class StatisticsTest(unittest.TestCase):
         for m, n, shift in [(8, 9, 0.1), (5, 5, 0.0), (12, 15, -0.05)]:
             with self.subTest(m=m, n=n):
                 a, b = self.samples(m, n, shift, m + n)
-                est = ratios.hodges_lehmann(a, b)
+                est = estimators.hodges_lehmann(a, b)
                 self.assertAlmostEqual(est.p_value, sps.mannwhitneyu(
                     a, b, method="exact" if m + n <= 20 else "asymptotic").pvalue)
                 for bound, inward in ((est.low, 1.001), (est.high, 0.999)):
@@ -69,12 +70,12 @@ class StatisticsTest(unittest.TestCase):
 
     def test_small_samples_have_no_interval(self):
         # 3 against 3 cannot reach 95% with ranks; 1 against 1 cannot even with t.
-        self.assertIsNone(ratios.hodges_lehmann([1, 2, 3], [4, 5, 6]).low)
-        self.assertIsNotNone(ratios.hodges_lehmann([1, 2, 3, 4], [5, 6, 7, 8]).low)
-        self.assertIsNone(ratios.welch([1.0], [2.0]).low)
+        self.assertIsNone(estimators.hodges_lehmann([1, 2, 3], [4, 5, 6]).low)
+        self.assertIsNotNone(estimators.hodges_lehmann([1, 2, 3, 4], [5, 6, 7, 8]).low)
+        self.assertIsNone(estimators.welch([1.0], [2.0]).low)
 
     def test_benjamini_hochberg(self):
-        q = ratios.benjamini_hochberg([0.01, 0.04, 0.03, 0.5])
+        q = estimators.benjamini_hochberg([0.01, 0.04, 0.03, 0.5])
         np.testing.assert_allclose(q, [0.04, 0.04 * 4 / 3, 0.04 * 4 / 3, 0.5])
 
 
@@ -84,7 +85,7 @@ class VerdictTest(unittest.TestCase):
         old = [parse_text(noisy_run(1, lambda m: 1.1)), parse_text(noisy_run(2)),
                parse_text(noisy_run(3))]
         new = [parse_text(noisy_run(s)) for s in (4, 5, 6)]
-        cmp = compare.compare(old, new)
+        cmp = comparison.compare(old, new)
         times = list(rows_by(cmp, "seconds").values())
         self.assertEqual({r.unit for r in times}, {"runs"})
         self.assertEqual([r for r in times if r.change in ("slower", "faster")], [])
@@ -93,7 +94,7 @@ class VerdictTest(unittest.TestCase):
         self.assertGreater(s.high, 1)
         # The same shifted run against one other, repeats as the unit: it reads as a change
         # of every experiment, which the summary warns about.
-        one = compare.compare(old[:1], new[:1])
+        one = comparison.compare(old[:1], new[:1])
         self.assertGreater(sum(r.change == "faster" for r in rows_by(one, "seconds").values()),
                            6)
         self.assertTrue(one.run_summary.together)
@@ -102,7 +103,7 @@ class VerdictTest(unittest.TestCase):
         slower = lambda m: 1.2 if m == "Heapsort" else 1.0  # noqa: E731
         old = [parse_text(noisy_run(s)) for s in (1, 2, 3)]
         new = [parse_text(noisy_run(s, slower)) for s in (4, 5, 6)]
-        cmp = compare.compare(old, new)
+        cmp = comparison.compare(old, new)
         for key, r in rows_by(cmp, "seconds").items():
             with self.subTest(key):
                 if key[0] == "Heapsort":
@@ -123,7 +124,7 @@ class VerdictTest(unittest.TestCase):
         for others, expected in (([], ("slower", None)),
                                  (same, ("unclear", "not significant over all rows"))):
             with self.subTest(others=len(others)):
-                cmp = compare.compare([parse(*run, *others) for run in old],
+                cmp = comparison.compare([parse(*run, *others) for run in old],
                                       [parse(*run, *others) for run in new])
                 row = rows_by(cmp, "seconds")[("Heapsort", "Random", 100000)]
                 self.assertEqual((row.change, row.note), expected)
@@ -160,7 +161,7 @@ class VerdictTest(unittest.TestCase):
     def test_verdicts(self):
         for name, old, new, measure, expected in self.CASES:
             with self.subTest(name):
-                cmp = compare.compare(parse(*old), parse(*new))
+                cmp = comparison.compare(parse(*old), parse(*new))
                 (row,) = rows_by(cmp, measure).values()
                 self.assertEqual((row.change, row.note), expected)
                 for x in (row.ratio, row.low, row.high):
@@ -173,10 +174,10 @@ class VerdictTest(unittest.TestCase):
     def test_threshold(self):
         old = parse(*lines("Mergesort", "Random", 100, 0.010))
         new = parse(*lines("Mergesort", "Random", 100, 0.010, scale=1.15))
-        row = rows_by(compare.compare(old, new), "seconds")[("Mergesort", "Random", 100)]
+        row = rows_by(comparison.compare(old, new), "seconds")[("Mergesort", "Random", 100)]
         self.assertAlmostEqual(row.ratio, 1.15)
         self.assertEqual(row.change, "slower")
-        row = rows_by(compare.compare(old, new, threshold=0.20),
+        row = rows_by(comparison.compare(old, new, threshold=0.20),
                       "seconds")[("Mergesort", "Random", 100)]
         self.assertEqual(row.change, "same")
 
@@ -185,7 +186,7 @@ class VerdictTest(unittest.TestCase):
                     *lines("Quicksort", "Almost Sorted", 10, 0.01, c=30))
         new = parse(*lines("Quicksort", "Random", 10, 0.01, c=67),
                     *lines("Quicksort", "Almost Sorted", 10, 0.01, c=31))
-        cmp = compare.compare(old, new, same_seed=True)
+        cmp = comparison.compare(old, new, same_seed=True)
         rows = rows_by(cmp, "comparisons")
         self.assertEqual(rows[("Quicksort", "Random", 10)].changed, False)
         self.assertEqual(rows[("Quicksort", "Almost Sorted", 10)].changed, True)
@@ -196,7 +197,7 @@ class VerdictTest(unittest.TestCase):
         old = parse(*both, *lines("Heapsort", "Sorted", 1000, 0.01))
         new = parse(*both, *lines("MergesortO", "Inverted", 50, 0.01),
                     *lines("Heapsort", "Random", 2000, 0.02))
-        cmp = compare.compare(old, new)
+        cmp = comparison.compare(old, new)
         self.assertEqual(cmp.only_old, [("Sorted", "Heapsort", 1000)])
         self.assertEqual(cmp.only_new, [("Random", "Heapsort", 2000),
                                         ("Inverted", "MergesortO", 50)])
@@ -204,7 +205,7 @@ class VerdictTest(unittest.TestCase):
 
 
 def parse_text(text):
-    from sortbench_report import logparse
+    from sortbench_report.models import log as logparse
     return logparse.parse_text(text)
 
 

@@ -107,7 +107,7 @@ def find_cmark():
 
 class MarkdownTest(TempDirCase):
     def test_escaping(self):
-        from sortbench_report import markdown
+        from sortbench_report.render import markdown
         self.assertEqual(markdown.escape("a|b *c* <d>\nnext"), r"a\|b \*c\* \<d\> next")
 
     @unittest.skipUnless(find_cmark() or os.environ.get("CI"),

@@ -113,7 +113,7 @@ class PageTest(TempDirCase):
 
     def test_long_comparison_lists_the_calls_only(self):
         from unittest import mock
-        from sortbench_report import page
+        from sortbench_report.render import page
         self.dir = self.pages
         with mock.patch.object(page, "COMPARE_PAGE_ROWS", 10):
             status, _, err = self.run_main("--compare", "old.txt", "new.txt", "--html",
@@ -166,7 +166,7 @@ class PageTest(TempDirCase):
         self.assertRegex(html, r"<td>n [\d.]+%, n\^2 [\d.]+%</td>")
 
     def test_time_units(self):
-        from sortbench_report.page import fmt_time
+        from sortbench_report.render.formats import fmt_time
         cases = [(0, "0"), (2.5, "2.50 s"), (0.0123, "12.3 ms"), (0.000123, "123 \u00b5s"),
                  (1e-6, "1.00 \u00b5s"), (1.0, "1.00 s"), (0.001, "1.00 ms")]
         for value, text in cases:
@@ -229,7 +229,7 @@ class LargeLogTest(TempDirCase):
         self.assertEqual(status, 0, err)
         html = (self.dir / "page.html").read_text(encoding="utf-8")
         self.assertLess(len(html.encode()), 5 * 10 ** 6)
-        from sortbench_report import page, plots
+        from sortbench_report.render import figures, page
         sections = re.findall(r'<section class="arrangement".*?</section>', html, re.S)
         self.assertEqual(len(sections), len(labels.ARRANGEMENTS))
         for sec in sections:
@@ -237,14 +237,14 @@ class LargeLogTest(TempDirCase):
             self.assertLessEqual(rows - 1, page.TABLE_ROWS + len(labels.METHODS))
             self.assertIn("thinned from 25002", sec)
             self.assertIn("<details>", sec)
-            self.assertIn("thinned to about %d points" % plots.MAX_POINTS, sec)
+            self.assertIn("thinned to about %d points" % figures.MAX_POINTS, sec)
         methods = html.split('<section id="methods">')[1]
         self.assertIn("thinned from 4167", methods)
         ids = re.findall(r'\bid="([^"]+)"', html)
         self.assertEqual(len(ids), len(set(ids)), "duplicate ids")
 
     def test_thinning_keeps_the_ends_and_spreads_on_a_log_scale(self):
-        from sortbench_report.plots import thin
+        from sortbench_report.render.figures import thin
         sizes = list(range(1, 100001))
         kept = thin(sizes, size=lambda n: n, limit=50)
         self.assertEqual((kept[0], kept[-1]), (1, 100000))

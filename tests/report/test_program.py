@@ -5,7 +5,8 @@ import subprocess
 import unittest
 
 from helpers import TempDirCase
-from sortbench_report import labels, logparse
+from sortbench_report import labels
+from sortbench_report.models import log as logparse
 
 PROGRAM = os.environ.get("SORTBENCH_BINARY")
 

@@ -6,7 +6,7 @@ import unittest
 import numpy as np
 
 from helpers import parse, result
-from sortbench_report import stats
+from sortbench_report.models import fits, summary
 
 SIZES = [10 ** k for k in range(2, 7)]
 
@@ -32,7 +32,7 @@ class ExactFitTest(unittest.TestCase):
     def test_exact_data(self):
         for model, f, c in self.CASES:
             with self.subTest(model=model, c=c):
-                fit = stats.fit_points(SIZES, [c * f(n) for n in SIZES])
+                fit = fits.fit_points(SIZES, [c * f(n) for n in SIZES])
                 self.assertEqual(fit.model, model)
                 self.assertAlmostEqual(fit.c / c, 1, places=9)
                 self.assertAlmostEqual(fit.c_low / c, 1, places=6)
@@ -55,7 +55,7 @@ class NoisyFitTest(unittest.TestCase):
         for model, f, c in cases:
             for seed in range(5):
                 with self.subTest(model=model, seed=seed):
-                    fit = stats.fit_points(sizes, self.noisy(f, c, 0.05, seed, sizes))
+                    fit = fits.fit_points(sizes, self.noisy(f, c, 0.05, seed, sizes))
                     self.assertEqual(fit.model, model)
                     self.assertLess(fit.c_low, fit.c)
                     self.assertLess(fit.c, fit.c_high)
@@ -71,7 +71,7 @@ class FitRulesTest(unittest.TestCase):
     def fit(self, f, sizes=None, sigma=0.0, seed=0, floor=None):
         sizes = sizes or self.SIZES
         rng = np.random.default_rng(seed)
-        return stats.fit_points(sizes, [f(n) * math.exp(rng.normal(0, sigma)) for n in sizes],
+        return fits.fit_points(sizes, [f(n) * math.exp(rng.normal(0, sigma)) for n in sizes],
                                 floor)
 
     def test_what_the_interval_decides(self):
@@ -97,7 +97,7 @@ class FitRulesTest(unittest.TestCase):
                     self.assertLessEqual(lo, c)
                     self.assertLessEqual(c, hi)
                 # The models not named keep their errors.
-                self.assertEqual(set(fit.others), set(stats.MODEL_NAMES) - {fit.model})
+                self.assertEqual(set(fit.others), set(fits.MODEL_NAMES) - {fit.model})
 
     def test_exponent_and_constants_of_a_power_between_models(self):
         fit = self.fit(lambda n: 3e-9 * n ** 1.7)
@@ -121,7 +121,7 @@ class FitRulesTest(unittest.TestCase):
         rng = np.random.default_rng(1)
         values = [1e-6 * rng.integers(1, 4) for n in self.SIZES[:6]]
         values += [1.5e-4 * math.exp(rng.normal(0, 0.1)) for n in self.SIZES[6:]]
-        fit = stats.fit_points(self.SIZES, values, floor=1e-4)
+        fit = fits.fit_points(self.SIZES, values, floor=1e-4)
         self.assertEqual(fit.below_floor, 6)
         self.assertIsNone(fit.model)
         self.assertNotIn("n^2", fit.models_consistent)
@@ -133,7 +133,7 @@ class FloorAndTooFewTest(unittest.TestCase):
         # The small sizes sit at the clock's resolution; with them the fit would be wrong.
         values = [0.000001, 0.000002, 2e-9 * nlogn(10 ** 4), 2e-9 * nlogn(10 ** 5),
                   2e-9 * nlogn(10 ** 6)]
-        fit = stats.fit_points(SIZES, values, floor=1e-4)
+        fit = fits.fit_points(SIZES, values, floor=1e-4)
         self.assertEqual((fit.below_floor, fit.sizes_used), (2, 3))
         self.assertEqual(fit.model, "n log2 n")
         self.assertAlmostEqual(fit.c / 2e-9, 1, places=6)
@@ -149,7 +149,7 @@ class FloorAndTooFewTest(unittest.TestCase):
         ]
         for name, sizes, values, floor, reason, below, unusable in cases:
             with self.subTest(name):
-                fit = stats.fit_points(sizes, values, floor)
+                fit = fits.fit_points(sizes, values, floor)
                 self.assertIsNone(fit.model)
                 self.assertEqual(fit.reason, reason)
                 self.assertEqual((fit.below_floor, fit.unusable), (below, unusable))
@@ -166,7 +166,7 @@ class SummaryTest(unittest.TestCase):
             result("QuicksortO", "Almost Sorted", 4, 2, 4, 0.000001),
             result("Heapsort", "Almost Sorted", 4, 5, 6, 0.0),
         )
-        groups = stats.summarise(log.results)
+        groups = summary.summarise(log.results)
         self.assertEqual([(g.arrangement, g.method) for g in groups],
                          [("Almost Sorted", "QuicksortO"), ("Almost Sorted", "Heapsort"),
                           ("Inverted", "Mergesort")])
@@ -179,13 +179,13 @@ class SummaryTest(unittest.TestCase):
         self.assertEqual(q.column("maximum", "comparisons"), [4, 100])
 
     def test_comparisons_against_log2_factorial(self):
-        self.assertIsNone(stats.per_bound(0, 1))
-        self.assertAlmostEqual(stats.per_bound(1, 2), 1.0)     # log2 2! = 1
-        self.assertAlmostEqual(stats.per_bound(3, 3), 3 / math.log2(6))
-        self.assertAlmostEqual(stats.log2_factorial(10), math.log2(3628800))
+        self.assertIsNone(summary.per_bound(0, 1))
+        self.assertAlmostEqual(summary.per_bound(1, 2), 1.0)     # log2 2! = 1
+        self.assertAlmostEqual(summary.per_bound(3, 3), 3 / math.log2(6))
+        self.assertAlmostEqual(summary.log2_factorial(10), math.log2(3628800))
         # Large n through lgamma, not a product: Stirling's n log2 n - n log2 e.
         n = 10 ** 9
-        self.assertAlmostEqual(stats.log2_factorial(n) / (n * math.log2(n / math.e)), 1,
+        self.assertAlmostEqual(summary.log2_factorial(n) / (n * math.log2(n / math.e)), 1,
                                places=6)
 
 
