@@ -60,15 +60,22 @@ class TracePageTest(TempDirCase):
     def test_refusals(self):
         self.write("a.json", json.dumps({"format": "sortbench-trace", "method": "qui",
                                          "methodLabel": "Quicksort", "input": [2, 1],
+                                         "arrangementLabel": "Typed in", "size": 2,
                                          "events": [], "output": [1, 2], "counts": {}}))
         self.write("b.json", json.dumps({"format": "sortbench-trace", "method": "mer",
                                          "methodLabel": "Mergesort", "input": [1, 2],
+                                         "arrangementLabel": "Typed in", "size": 2,
                                          "events": [], "output": [1, 2], "counts": {}}))
+        # The page's heading names the arrangement and the size: without them, a message.
+        sizeless = json.loads((self.dir / "a.json").read_text())
+        del sizeless["size"]
+        self.write("sizeless.json", json.dumps(sizeless))
         self.write("log.json", json.dumps({"runs": []}))
         self.write("broken.json", "{")
         cases = [
             (("--trace", "a.json", "--trace", "b.json", "--html", "p.html"), "different arrays"),
             (("--trace", "log.json", "--html", "p.html"), "not a trace"),
+            (("--trace", "sizeless.json", "--html", "p.html"), "has no 'size'"),
             (("--trace", "broken.json", "--html", "p.html"), "not JSON"),
             (("--trace", "missing.json", "--html", "p.html"), "cannot read"),
             (("--trace", "a.json"), "--html"),

@@ -19,7 +19,8 @@ def read_trace(path):
         raise Fail("%s is not JSON: %s" % (path, e))
     if not isinstance(trace, dict) or trace.get("format") != "sortbench-trace":
         raise Fail("%s is not a trace written by sortbench-trace" % path)
-    for key in ("method", "methodLabel", "input", "events", "output", "counts"):
+    for key in ("method", "methodLabel", "arrangementLabel", "size", "input", "events",
+                "output", "counts"):
         if key not in trace:
             raise Fail("%s has no %r" % (path, key))
     if not trace["input"]:
