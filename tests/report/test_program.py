@@ -20,7 +20,8 @@ class RealLogTest(TempDirCase):
                    for m in labels.METHOD_CODES.values() for n in (7, 300)]
         script += ["25;xyz;npr;qui"]       # a message line among the results
         self.write("in.txt", "\n".join(script) + "\n")
-        proc = subprocess.run([PROGRAM], cwd=self.dir, capture_output=True, timeout=120)
+        proc = subprocess.run([PROGRAM, "--seed", "5"], cwd=self.dir, capture_output=True,
+                              timeout=120)
         self.assertEqual(proc.returncode, 0, proc.stderr)
 
         log = logparse.read_log(str(self.dir / "log.txt"))
