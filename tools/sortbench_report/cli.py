@@ -37,13 +37,17 @@ def _alpha(text):
 
 
 def parser():
+    """The flag form, which the subcommands stand beside so that older scripts keep working."""
     p = argparse.ArgumentParser(
         prog=PROG,
         description="Summarise a sortbench log: per-arrangement tables of counts and times "
                     "(medians over repeated experiments, with the times' IQR, minimum and "
                     "maximum) and each measure's growth exponent with its 95% interval and "
                     "the models among c*n, c*n*log2(n) and c*n^2 it allows; with --methods, "
-                    "one method against another; or, with --compare, set runs side by side.",
+                    "one method against another; or, with --compare, set runs side by side. "
+                    "The same as subcommands, each with its own --help: show [LOG], compare "
+                    "OLD... [--to NEW...], methods A,B [LOG], trace TRACE.json [TRACE2.json] "
+                    "--html PAGE.",
         epilog="Exit status: 0 done; 1 a log holds no result lines, or the two --methods "
                "have no experiment in common; 2 bad arguments, a file "
                "that cannot be read or written, or a missing Python module; 3 with "
