@@ -59,7 +59,7 @@ def run_trials(args, script):
 
 
 def analyse(out, scale):
-    from sortbench_report import compare, logparse
+    from sortbench_report.models import comparison as compare, log as logparse
     for trial in sorted(p for p in out.iterdir() if p.is_dir()):
         sides = []
         for s in "AB":
