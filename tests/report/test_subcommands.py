@@ -131,7 +131,8 @@ class SubcommandTest(TempDirCase):
 
     def test_trace_as_subcommand_and_flag(self):
         trace = {"format": "sortbench-trace", "method": "qui", "methodLabel": "Quicksort",
-                 "arrangementLabel": "Typed in", "size": 2, "input": [2, 1], "events": [], "output": [1, 2],
+                 "arrangementLabel": "Typed in", "size": 2, "input": [2, 1], "events": [],
+                 "output": [1, 2],
                  "counts": {"assignments": 0, "comparisons": 0}}
         self.write("t.json", json.dumps(trace))
         self.write("u.json", json.dumps(dict(trace, input=[3, 1])))

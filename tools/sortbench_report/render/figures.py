@@ -338,7 +338,8 @@ def compare_svg(cmp):
     if not arrangements:
         return None, 0
     fig, axes = plt.subplots(len(arrangements), 1, squeeze=False,
-                             figsize=(COMPARE_WIDTH_IN, COMPARE_PANEL_HEIGHT_IN * len(arrangements)))
+                             figsize=(COMPARE_WIDTH_IN,
+                                      COMPARE_PANEL_HEIGHT_IN * len(arrangements)))
     left_out = 0
     t = cmp.threshold
     for ax, arr in zip(axes[:, 0], arrangements):

@@ -1,12 +1,12 @@
 """Plain-text reports: of one log, of a comparison of runs, of one method against another."""
 
 from .. import labels
-from .formats import fmt_opt, fmt_ratio, fmt_seconds, plural
-from .phrases import (COMPARE_HEADER, METHODS_HEADER, TABLE_HEADER, count_cell, describe_fit,
-                      ended_text, few_runs_text, fits_heading, fmt_interval, log_line,
-                      method_text, methods_legend, methods_summary, methods_table_rows,
-                      rows_by_key, run_line, summary_text, table_rows, totals_line, verdict)
 from ..models.methods import arrangements
+from .formats import fmt_interval, fmt_opt, fmt_ratio, fmt_seconds, plural
+from .phrases import (COMPARE_HEADER, METHODS_HEADER, TABLE_HEADER, count_cell, describe_fit,
+                      ended_text, few_runs_text, fits_heading, log_line, method_text,
+                      methods_legend, methods_summary, methods_table_rows, rows_by_key,
+                      run_line, summary_text, table_rows, totals_line, verdict)
 
 
 def render_table(header, rows):
