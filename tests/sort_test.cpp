@@ -7,6 +7,7 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "SortHarness.h"
 #include "reference_sort.h"
 #include "test_util.h"
 

@@ -6,7 +6,9 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "SortHarness.h"
 #include "Trace.h"
+#include "TraceCli.h"
 #include "test_util.h"
 
 void PrintTo(const Method& method, std::ostream* out);
