@@ -126,7 +126,8 @@ void EraseProgressAndEnd(int signal) {
 void EraseProgressOnSignals() {
   struct sigaction action = {};
   action.sa_handler = EraseProgressAndEnd;
-  action.sa_flags = SA_RESETHAND;
+  // glibc defines the flag as an unsigned 0x80000000, sa_flags is an int.
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
