@@ -60,7 +60,6 @@ constexpr double kLn2 = 0.6931471805599453;
 // Ranges of this many elements or fewer are selection-sorted by the iterative quicksort.
 constexpr std::int64_t kSelectionSortCutoff = 20;
 
-
 // Counts of a quicksort or part of one, kept in registers while it runs.
 struct Tally {
   std::int64_t assignments;

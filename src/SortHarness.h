@@ -11,8 +11,8 @@
 
 struct Trace;
 
-// The iterative quicksort (QuickSortO) starting with a stack of the given capacity; the stack grows when a push
-// is refused, so the result and the counts do not depend on the capacity.
+// The iterative quicksort (QuickSortO) starting with a stack of the given capacity; the stack grows
+// when a push is refused, so the result and the counts do not depend on the capacity.
 void QuickSortOWithCapacity(Array* array, int capacity, std::int64_t* assignments,
                             std::int64_t* comparisons);
 

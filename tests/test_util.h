@@ -66,7 +66,6 @@ inline std::vector<std::int32_t> Descending(int n) {
   return values;
 }
 
-
 // Replaces every elapsed time in a log by "T", since times differ from run to run.
 inline std::string MaskTimes(const std::string& log) {
   static const std::string kTag = "Elapsed time: ";
