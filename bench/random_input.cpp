@@ -34,15 +34,15 @@ double TopDownExpectation(std::int64_t n, std::vector<double>* memo) {
   if (n < 2) {
     return 0;
   }
-  if (n < static_cast<std::int64_t>(memo->size()) && (*memo)[n] >= 0) {
-    return (*memo)[n];
+  if (n < static_cast<std::int64_t>(memo->size()) && (*memo)[static_cast<std::size_t>(n)] >= 0) {
+    return (*memo)[static_cast<std::size_t>(n)];
   }
   const std::int64_t left = (n + 1) / 2;
   const std::int64_t right = n / 2;
   const double total = TopDownExpectation(left, memo) + TopDownExpectation(right, memo) +
-                       MergeExpectation(left, right);
+                       MergeExpectation(static_cast<double>(left), static_cast<double>(right));
   if (n < static_cast<std::int64_t>(memo->size())) {
-    (*memo)[n] = total;
+    (*memo)[static_cast<std::size_t>(n)] = total;
   }
   return total;
 }
@@ -52,7 +52,8 @@ double BottomUpExpectation(std::int64_t n) {
   double total = 0;
   for (std::int64_t width = 1; width < n; width *= 2) {
     for (std::int64_t start = 0; start + width < n; start += 2 * width) {
-      total += MergeExpectation(width, std::min(width, n - start - width));
+      total += MergeExpectation(static_cast<double>(width),
+                                static_cast<double>(std::min(width, n - start - width)));
     }
   }
   return total;

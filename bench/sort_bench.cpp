@@ -17,6 +17,7 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "SortHarness.h"
 #include "StopWatch.h"
 
 namespace {

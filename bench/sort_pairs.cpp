@@ -12,6 +12,7 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "SortHarness.h"
 
 namespace {
 

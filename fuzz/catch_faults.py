@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Plants each fault of tests/mutation_check.py that lies inside a sorting routine (src/Sort.cpp
+"""Plants each fault of tests/mutation_check.py that lies inside a sorting routine (src/SortBodies.h
 and the range copy in src/Array.h), one at a time, in a copy of the sources, builds the routines
 fuzz target from it and fuzzes from the seed corpus for at most 60 s. Reports, per fault, whether
 the target stopped on it, after how many seconds and executions, and whether a seed already did
 it (before libFuzzer's first pass over the corpus ended). With --target script, the same for the
-faults in the driver (src/main.cpp, src/Sort.h) and the script target. Run on demand:
+faults in the driver (src/main.cpp, src/SortHarness.h) and the script target. Run on demand:
 
     fuzz/catch_faults.py --cpus 3,4,5          # one fault at a time on each CPU
     fuzz/catch_faults.py --only cutoff-19,merge-tie --seconds 60
@@ -29,8 +29,8 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
 TARGETS = {
-    "routines": (("src/Sort.cpp", "src/Array.h"), "routines_corpus", ["-max_len=8192"]),
-    "script": (("src/main.cpp", "src/Sort.h"), "corpus",
+    "routines": (("src/SortBodies.h", "src/Array.h"), "routines_corpus", ["-max_len=8192"]),
+    "script": (("src/main.cpp", "src/SortHarness.h"), "corpus",
                ["-max_len=32768", f"-dict={REPO / 'fuzz' / 'script.dict'}"]),
 }
 
@@ -44,8 +44,9 @@ def load_faults(files):
 
 
 def copy_tree(tree):
-    """The sources the fuzz project builds from: src/, fuzz/ and the reference in tests/."""
-    for part in ("src", "fuzz"):
+    """The sources the fuzz project builds from: src/, fuzz/, the source list in cmake/ and the
+    reference in tests/."""
+    for part in ("src", "fuzz", "cmake"):
         shutil.copytree(REPO / part, tree / part, dirs_exist_ok=True)
     (tree / "tests").mkdir(parents=True, exist_ok=True)
     for name in ("reference_sort.h", "reference_sort.cpp"):

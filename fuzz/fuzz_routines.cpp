@@ -28,6 +28,7 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "SortHarness.h"
 #include "reference_sort.h"
 
 namespace {

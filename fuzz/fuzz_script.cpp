@@ -126,7 +126,9 @@ std::vector<Piece> SplitPieces(const std::uint8_t* data, std::size_t size) {
       ++end;  // the line end belongs to the piece
     }
     const void* nul = std::memchr(data + at, '\0', end - at);
-    const std::size_t textEnd = nul != nullptr ? static_cast<const std::uint8_t*>(nul) - data : end;
+    const std::size_t textEnd =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data)
+                       : end;
     pieces.push_back(
         {std::string(reinterpret_cast<const char*>(data) + at, textEnd - at), lineNumber});
     ++lineNumber;

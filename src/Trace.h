@@ -1,6 +1,6 @@
 // Traces of the sorting routines: every assignment and comparison their counting rules count,
 // in the order the routine makes them, with the uncounted structure a reader needs to follow
-// the algorithm; and the sortbench-trace program, which writes one as JSON.
+// the algorithm; and the JSON writer of sortbench-trace (TraceCli.h).
 #ifndef SORTBENCH_TRACE_H
 #define SORTBENCH_TRACE_H
 
@@ -115,20 +115,5 @@ const char* TraceOperatorName(TraceOperator op);
 bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement,
                     const std::uint32_t* seed, const Array* input, const Trace* trace,
                     const Array* output);
-
-// The largest array sortbench-trace traces: some 10^5 events, what a page still plays smoothly.
-constexpr int kLargestTrace = 4096;
-
-// Exit statuses of sortbench-trace.
-constexpr int kTraceUsage = 2;
-
-// Parses a comma-separated list of 32-bit integers, 1 to kLargestTrace of them, into values,
-// which it allocates. False, with nothing allocated, for anything else (empty items, blanks,
-// a '+', signs without digits, values out of range).
-bool ParseValues(const char* text, Array* values);
-
-// The program: parses argv, traces, writes JSON to out and messages to err; returns the exit
-// status (0, kTraceUsage for bad arguments, 1 when storage or the output fails).
-int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 #endif

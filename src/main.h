@@ -59,4 +59,9 @@ struct RunOptions {
 // unsorted. Neither file is closed.
 int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options);
 
+// Closes log and returns status, or kExitFailure with "File can't be written" on standard
+// output when closing fails to write out what was still buffered (a write that failed earlier
+// has been reported already, so status stands).
+int CloseLog(std::FILE* log, int status);
+
 #endif

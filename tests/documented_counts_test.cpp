@@ -10,6 +10,7 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "SortHarness.h"
 #include "test_util.h"
 
 namespace {

@@ -304,9 +304,9 @@ const char kDrawingScript[] =
     "20;als;pri;qui\n20;ran;pri;qui\n";
 
 TEST(DriverTest, GivenSeedDrawsEachLineFromTheSeedAndItsNumber) {
-  const std::uint32_t seed = 42;
+  constexpr std::uint32_t seed = 42;
   const Outcome outcome = RunText(kDrawingScript, {true, seed, nullptr});
-  const auto made = [seed](void (*generate)(Array*, int, unsigned), int line) {
+  const auto made = [](void (*generate)(Array*, int, unsigned), int line) {
     return Generated(generate, 20, LineSeed(seed, line));
   };
   EXPECT_EQ(outcome.console, QuicksortEcho(made(GenerateRandomNoRep, 2)) +

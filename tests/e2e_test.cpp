@@ -273,7 +273,10 @@ TEST_F(ProgramTest, ProgressLineOnATerminalOnly) {
   ASSERT_EQ(unlockpt(terminal), 0);
   const std::string script = std::string(kHeader) + "10;sor;pri;qui\n2000;ran;npr;mero\nx;y\n";
   WriteFile(dir_ / "in.txt", script);
-  const pid_t pid = Start(0, ptsname(terminal));
+  // Both runs draw the random array from the seed: from the clock's second they would differ
+  // whenever it changes between them.
+  const std::vector<const char*> seeded = {"--seed", "25"};
+  const pid_t pid = Start(Launch{.terminalName = ptsname(terminal), .arguments = seeded});
   std::string shown;
   char chunk[4096];
   for (;;) {
@@ -302,7 +305,7 @@ TEST_F(ProgramTest, ProgressLineOnATerminalOnly) {
   const std::string erase = "\r\033[K";
   EXPECT_EQ(shown.substr(shown.size() - erase.size()), erase);
 
-  EXPECT_EQ(Run(), 0);  // standard error to a file this time
+  EXPECT_EQ(Run(Launch{.arguments = seeded}), 0);  // standard error to a file this time
   EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
   EXPECT_EQ(Log(), withProgress);
   EXPECT_EQ(Console(), console);

@@ -23,10 +23,11 @@ import sys
 import time
 from pathlib import Path
 
-SORT = "src/Sort.cpp"
+SORT = "src/SortBodies.h"
 MAIN = "src/main.cpp"
+ENTRY = "src/sortbench.cpp"
 ARRAY_H = "src/Array.h"
-SORT_H = "src/Sort.h"
+HARNESS_H = "src/SortHarness.h"
 
 # Left out because no test can see them without a hook in the program: the not-sorted message
 # and its flush (no routine leaves an array unsorted), and the flush of the echo before a sort
@@ -181,9 +182,9 @@ FAULTS = [
     ("message-sort-storage-log", "message: no storage for a sort, in the log",
      MAIN, "WriteLog(run->log, \"Not enough memory to sort\\n\")", "WriteLog(run->log, \"Not enough memory\\n\")"),
     ("message-open-script", "message: in.txt cannot be opened",
-     MAIN, "std::printf(\"File can't opened\\n\");\n    return", "std::printf(\"File can't be opened\\n\");\n    return"),
+     ENTRY, "std::printf(\"File can't opened\\n\");\n    return", "std::printf(\"File can't be opened\\n\");\n    return"),
     ("message-open-log", "message: log.txt cannot be created",
-     MAIN, "std::printf(\"File can't opened\\n\");\n    std::fclose", "std::printf(\"File can't be opened\\n\");\n    std::fclose"),
+     ENTRY, "std::printf(\"File can't opened\\n\");\n    std::fclose", "std::printf(\"File can't be opened\\n\");\n    std::fclose"),
     ("message-log-first-line", "message: the log's first line",
      MAIN, "\"log.txt\\n\"", "\"log.txt \\n\""),
     ("result-columns", "result line: method label column 12 wide",
@@ -191,9 +192,9 @@ FAULTS = [
     ("result-time", "result line: five decimals of time",
      MAIN, "%10.6lf;", "%10.5lf;"),
     ("label", "method label: QuickSortO",
-     SORT_H, "\"QuicksortO;\"", "\"QuickSortO;\""),
+     HARNESS_H, "\"QuicksortO;\"", "\"QuickSortO;\""),
     ("title", "console title: Heapsort0",
-     SORT_H, "\"HeapsortO:\"", "\"Heapsort0:\""),
+     HARNESS_H, "\"HeapsortO:\"", "\"Heapsort0:\""),
     # Flush order.
     ("flush-before-sort", "flush order: the log not flushed before a sort",
      MAIN, "  if (!FlushLog(run->log)) {\n    return StopForLog();\n  }\n  if (request->echo)",

@@ -7,6 +7,7 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "SortHarness.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "SortHarness.h"
 #include "reference_sort.h"
 #include "test_util.h"
 
@@ -409,8 +410,8 @@ TEST_P(UncountedFormTest, LeavesDuplicatesAsTheCountedForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, UncountedFormTest, ::testing::ValuesIn(kMethods),
-                         [](const ::testing::TestParamInfo<Method>& info) {
-                           return std::string(info.param.code);
+                         [](const ::testing::TestParamInfo<Method>& instance) {
+                           return std::string(instance.param.code);
                          });
 
 // The stack's growth path only runs when the starting capacity is too small.

@@ -66,10 +66,6 @@ inline std::vector<std::int32_t> Descending(int n) {
   return values;
 }
 
-#endif
-
-#include <string>
-
 // Replaces every elapsed time in a log by "T", since times differ from run to run.
 inline std::string MaskTimes(const std::string& log) {
   static const std::string kTag = "Elapsed time: ";
@@ -89,3 +85,5 @@ inline std::string MaskTimes(const std::string& log) {
     from = end;
   }
 }
+
+#endif

@@ -6,7 +6,9 @@
 
 #include "Array.h"
 #include "Sort.h"
+#include "SortHarness.h"
 #include "Trace.h"
+#include "TraceCli.h"
 #include "test_util.h"
 
 void PrintTo(const Method& method, std::ostream* out);
@@ -156,8 +158,8 @@ TEST_P(TraceLawTest, EventsAreTheCountedStepsAndReplayToTheOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, TraceLawTest, testing::ValuesIn(kMethods),
-                         [](const testing::TestParamInfo<Method>& info) {
-                           return std::string(info.param.code);
+                         [](const testing::TestParamInfo<Method>& instance) {
+                           return std::string(instance.param.code);
                          });
 
 // Runs sortbench-trace's RunTrace with args, returning its status and what it wrote.

@@ -48,7 +48,7 @@ std::int64_t MergeSortAssignments(std::int64_t length) {
 
 // MergeSortO makes ceil(log2 n) passes, each storing every element once.
 std::int64_t MergeSortOAssignments(std::int64_t n) {
-  return n * std::bit_width(static_cast<std::uint64_t>(n - 1));
+  return n * static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(n - 1)));
 }
 
 // On ascending input every pair of runs in MergeSortO empties its left run first (ties take
@@ -297,9 +297,11 @@ int RunHuge(Checks* checks, long long big, long long largest, bool pinned) {
     // Random input: no fixed counts, but they must lie in the range quicksort is known for.
     if (!sorted) {
       const double nlg = static_cast<double>(want.size) * std::log2(static_cast<double>(want.size));
-      Check(checks, got.comparisons > 0.8 * nlg && got.comparisons < 2.0 * nlg,
+      const double comparisons = static_cast<double>(got.comparisons);
+      const double assignments = static_cast<double>(got.assignments);
+      Check(checks, comparisons > 0.8 * nlg && comparisons < 2.0 * nlg,
             where + " comparisons near 1.1 n log2 n", got.comparisons, std::llround(1.1 * nlg));
-      Check(checks, got.assignments > 0.3 * nlg && got.assignments < 1.5 * nlg,
+      Check(checks, assignments > 0.3 * nlg && assignments < 1.5 * nlg,
             where + " assignments near 0.6 n log2 n", got.assignments, std::llround(0.6 * nlg));
     }
   }

@@ -1,0 +1,188 @@
+// The entry point of sortbench: the command line, the process's signals and descriptors, the
+// two files; the run itself is RunBenchmark (main.h).
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "Array.h"
+#include "main.h"
+#include "version.h"
+
+namespace {
+
+constexpr char kUsageLine[] = "Usage: sortbench [--seed N] [--help | --version]\n";
+
+constexpr char kUsage[] =
+    "Usage: sortbench [--seed N] [--help | --version]\n"
+    "\n"
+    "Runs the sorting experiments listed in in.txt in the current directory and writes one\n"
+    "line per experiment to log.txt there, replacing an earlier log. in.txt starts with the\n"
+    "line SortingInput.dat; every further line reads SIZE;ARRANGEMENT;PRINT;METHOD:\n"
+    "  SIZE         1 to 2147483647\n"
+    "  ARRANGEMENT  sor (sorted), ran (random), als (almost sorted), inv (inverted)\n"
+    "  PRINT        pri (echo the array on standard output) or npr\n"
+    "  METHOD       qui, quio (quicksort), hea, heao (heapsort), mer, mero (mergesort)\n"
+    "\n"
+    "  --seed N     draw the ran and als arrays from N (0 to 4294967295) and the line's\n"
+    "               number: every line gets its own array, and the same N the same arrays\n"
+    "               on every run. Without it they are drawn from the clock's second, so\n"
+    "               lines run within one second sort the same array.\n"
+    "\n"
+    "Other arguments are ignored. Exit status: 0 when the whole script ran, 1 when a file,\n"
+    "the header or storage fails, 2 for a wrong --seed, 4 when a sort left its array\n"
+    "unsorted.\n"
+    "\n"
+    "Full description: README.md at the top of the source tree; cmake --install puts a copy\n"
+    "in PREFIX/share/doc/sortbench.\n";
+
+// Reads the command line. --help, -h and --version are answered (the first of them, wherever
+// it stands) and a wrong --seed is refused, both without touching in.txt or log.txt; every
+// other argument is ignored, so that callers that pass some keep working. Returns false when
+// the run is to go on, with *seeds set.
+bool ReadArguments(int argc, char** argv, SeedSource* seeds, int* status) {
+  const char* question = nullptr;
+  const char* wrongSeed = nullptr;
+  bool seedMissing = false;
+  for (int k = 1; k < argc; ++k) {
+    const char* argument = argv[k];
+    const char* value = nullptr;
+    if (std::strcmp(argument, "--seed") == 0) {
+      if (k + 1 == argc) {
+        seedMissing = true;
+        continue;
+      }
+      value = argv[++k];
+    } else if (std::strncmp(argument, "--seed=", 7) == 0) {
+      value = argument + 7;
+    } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+               std::strcmp(argument, "--version") == 0) {
+      if (question == nullptr) {
+        question = argument;
+      }
+      continue;
+    } else {
+      continue;
+    }
+    // Given twice, the last one counts; a wrong one anywhere is refused.
+    if (ParseSeed(value, &seeds->seed)) {
+      seeds->given = true;
+    } else if (wrongSeed == nullptr) {
+      wrongSeed = value;
+    }
+  }
+  if (question != nullptr) {
+    if (std::strcmp(question, "--version") == 0) {
+      std::printf("sortbench %s\n", SORTBENCH_VERSION);
+    } else {
+      std::fputs(kUsage, stdout);
+    }
+    *status = std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
+    return true;
+  }
+  if (wrongSeed != nullptr || seedMissing) {
+    if (wrongSeed != nullptr) {
+      std::fprintf(stderr, "sortbench: --seed needs a number from 0 to 4294967295, not \"%s\"\n",
+                   wrongSeed);
+    } else {
+      std::fprintf(stderr, "sortbench: --seed needs a number from 0 to 4294967295\n");
+    }
+    std::fputs(kUsageLine, stderr);
+    *status = kExitUsage;
+    return true;
+  }
+  return false;
+}
+
+// A closed standard descriptor would be handed to in.txt or log.txt when they are opened,
+// and the echo would then land in a file it does not belong to.
+void OpenStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // Takes the lowest free descriptor, which is fd: those below it are open.
+      const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      (void)opened;
+    }
+  }
+}
+
+// Erases the status line, so that the shell's prompt starts on a clean line, then ends the
+// process by the same signal, so that the caller sees the usual status.
+void EraseProgressAndEnd(int signal) {
+  const ssize_t written = write(STDERR_FILENO, "\r\033[K", 4);
+  (void)written;
+  // SA_RESETHAND has restored the default action, which the signal takes once this returns.
+  raise(signal);
+}
+
+void EraseProgressOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = EraseProgressAndEnd;
+  // glibc defines the flag as an unsigned 0x80000000, sa_flags is an int.
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous = {};
+    // A signal ignored from the start (a background job of a shell, SIGHUP under nohup) stays
+    // ignored.
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OpenStandardDescriptors();
+  // A write past the file-size limit then fails with EFBIG instead of killing the process, so
+  // that it is reported like a full disk: the log's checks end the run, a lost echo leaves it
+  // alone. Set whatever the caller left, since the default action cuts the log without a word.
+  signal(SIGXFSZ, SIG_IGN);
+  int status = kExitSuccess;
+  SeedSource seeds = {false, 0, nullptr};
+  if (ReadArguments(argc, argv, &seeds, &status)) {
+    return status;
+  }
+  // The echo is a view of the run, the log its record: a reader of standard output that goes
+  // away must not end the run.
+  signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+  // Fixed thresholds: by default glibc raises the mmap threshold to the size of every mapping
+  // it frees and then keeps up to twice that of freed heap memory, so the mergesort's smaller
+  // scratch arrays stay resident beside its largest. Scratch of 8 MiB and more goes back to
+  // the system when freed; the heap keeps at most 16 MiB it does not use.
+  mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+#endif
+  std::FILE* script = std::fopen("in.txt", "r");
+  if (script == nullptr) {
+    std::printf("File can't opened\n");
+    return kExitFailure;
+  }
+  std::FILE* log = std::fopen("log.txt", "w");
+  if (log == nullptr) {
+    std::printf("File can't opened\n");
+    std::fclose(script);
+    return kExitFailure;
+  }
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  if (terminal) {
+    EraseProgressOnSignals();
+  }
+  const RunOptions options = {terminal ? stderr : nullptr, kLargestSize, seeds};
+  status = CloseLog(log, RunBenchmark(script, log, &options));
+  std::fclose(script);
+  return status;
+}
