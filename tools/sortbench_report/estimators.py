@@ -192,17 +192,6 @@ def benjamini_hochberg(p_values):
     return [float(x) for x in out]
 
 
-def mean_interval(logs, confidence=CONFIDENCE):
-    """exp of the mean of log values with its t interval; (value, None, None) below 2."""
-    x = np.asarray(logs, float)
-    mean = float(x.mean())
-    if len(x) < 2:
-        return math.exp(mean), None, None
-    half = float(t_half_width(float(x.std(ddof=1)), len(x) - 1, math.sqrt(len(x)),
-                              confidence))
-    return math.exp(mean), math.exp(mean - half), math.exp(mean + half)
-
-
 def paired(old, new, confidence=CONFIDENCE):
     """Ratio new/old as the geometric mean of the pairs' ratios, with the t interval on the
     differences of the log values: what the members of a pair share (the machine's drift

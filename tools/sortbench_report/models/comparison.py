@@ -153,7 +153,7 @@ class Comparison:
     def inconclusive(self):
         """Nothing shows a regression, yet the data could have missed one."""
         s = self.run_summary
-        return bool(self.blind()) or (s is not None and s.rows and s.low is None)
+        return bool(self.blind()) or (s is not None and s.rows > 0 and s.low is None)
 
     def summary(self):
         times = [r for r in self.rows if r.measure == "seconds"]
@@ -408,10 +408,12 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
                       len(a_runs), len(b_runs), exact)
             if measure == "seconds":
                 row.old, row.new = _seconds(a_runs), _seconds(b_runs)
-                unit = (lambda runs: [median(r) for r in runs]) if len(a_runs) > 1 and len(
-                    b_runs) > 1 else (lambda runs: [v for r in runs for v in r])
                 if min(a + b) > 0:
-                    row.old_spread, row.new_spread = _spread(unit(a_runs)), _spread(unit(b_runs))
+                    # The spread of the runs' medians, or of the repeats with one run a side.
+                    by_runs = len(a_runs) > 1 and len(b_runs) > 1
+                    row.old_spread, row.new_spread = (
+                        _spread([median(r) for r in runs] if by_runs else
+                                [v for r in runs for v in r]) for runs in (a_runs, b_runs))
             if exact:
                 # These counts depend on the input alone: one differing value is a change.
                 row.values = (sorted(set(a)), sorted(set(b)))
