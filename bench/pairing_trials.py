@@ -4,6 +4,7 @@ runs interleaved in pairs on one CPU), each judged twice by the report's compari
 pair by pair and once as two independent sides, as they are and with a change planted.
 
   bench/pairing_trials.py OUT --program build/sortbench --trials 12 [--runs 3] [--cpu 5]
+                          [--first 1] [--script in.txt]
   bench/pairing_trials.py OUT --analyse [--scale 1.10] [--method Heapsort]
 
 The default script has 96 lines (6 methods x {ran, sor} x 4 repeats of 10^4, 3 of 10^5, one
@@ -38,8 +39,8 @@ def default_script():
 def make(args):
     args.out.mkdir(parents=True, exist_ok=True)
     script = args.out / "in.txt"
-    script.write_text(default_script())
-    for t in range(1, args.trials + 1):
+    script.write_text(args.script.read_text() if args.script else default_script())
+    for t in range(args.first, args.first + args.trials):
         subprocess.run([sys.executable, str(TOOLS / "sortbench-ab"), args.program, args.program,
                         str(script), "--runs", str(args.runs), "--cpu", str(args.cpu),
                         "--seed", str(100 + t), "--out", str(args.out / ("trial%d" % t)),
@@ -117,6 +118,8 @@ def main():
     p.add_argument("--trials", type=int, default=12)
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--cpu", type=int, default=5)
+    p.add_argument("--first", type=int, default=1, help="number of the first trial")
+    p.add_argument("--script", type=pathlib.Path, help="the script (default: the one above)")
     p.add_argument("--analyse", action="store_true")
     p.add_argument("--scale", type=float, default=1.0)
     p.add_argument("--method")
