@@ -10,8 +10,8 @@ from helpers import TOOLS, TempDirCase
 
 PROGRAM = os.environ.get("SORTBENCH_BINARY")
 AB = [sys.executable, str(TOOLS / "sortbench-ab")]
-KEYS = {"date", "host", "cpu_model", "kernel", "governor", "version", "program_sha256",
-        "command", "seed", "cpu", "load_before", "load_after", "side", "pair",
+KEYS = {"start", "end", "host", "cpu_model", "kernel", "governor", "version",
+        "program_sha256", "command", "seed", "cpu", "load_before", "load_after", "side", "pair",
         "script_sha256", "exit_status"}
 
 
@@ -37,7 +37,7 @@ class RunnerTest(TempDirCase):
         positions = []
         for name in runs:
             meta = json.loads((self.dir / "ab" / name / "run.json").read_text())
-            self.assertLessEqual(KEYS - {"date"}, set(meta), name)
+            self.assertLessEqual(KEYS, set(meta), name)
             self.assertEqual((meta["side"], meta["pair"], meta["seed"], meta["cpu"]),
                              (name[:3], int(name[3]), 9, cpu))
             self.assertEqual(meta["command"], [os.path.abspath(PROGRAM), "--seed", "9"])

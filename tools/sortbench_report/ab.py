@@ -185,7 +185,7 @@ class Progress:
         left = ""
         if done:
             rest = (time.monotonic() - self.started) / done * (self.total - done)
-            left = ", about %d s left" % round(rest)
+            left = ", about %d s left" % round(rest) if rest >= 1 else ""
         sys.stderr.write("\r\033[K%s: run %d of %d (%s)%s" % (PROG, done + 1, self.total,
                                                               what, left))
         sys.stderr.flush()

@@ -170,7 +170,7 @@ def method_text(cmp):
         unit = ("Times: the unit is the repeat; ratio = Hodges-Lehmann shift of log times "
                 "new/old over the repeats, with the Mann-Whitney U test's p and its "
                 "95% interval.")
-    unit += (" Shown times: the geometric mean of each run's median, +- the spread (standard "
+    unit += (" Shown times: the geometric mean of each run's median, \u00b1 the spread (standard "
              "deviation on the log scale) of the %s." % ("runs' medians" if min(
                  len(cmp.old.logs), len(cmp.new.logs)) > 1 else "repeats"))
     judged = ("Counts on random input: the same over the repeats. " if not cmp.same_seed
