@@ -10,7 +10,7 @@ import re
 from .. import labels
 from ..errors import Fail, os_message
 from ..models.methods import arrangements
-from .formats import fmt_seconds
+from .formats import fmt_time
 from .phrases import (COMPACT_HEADER, COMPACT_NUMERIC, COMPARE_HEADER, COMPARE_NUMERIC,
                       METHODS_HEADER, TABLE_HEADER, blind_text, compact_note, compact_rows,
                       compare_row, describe_fit, few_runs_text, fits_heading, log_line,
@@ -137,7 +137,7 @@ def methods_parts(cmp, floor):
         part += paragraph(blocks)
     for arr in arrangements(cmp):
         part += heading(3, "%s against %s: %s" % (cmp.b, cmp.a, arr))
-        part += table(METHODS_HEADER, methods_table_rows(cmp, arr, fmt_seconds))
+        part += table(METHODS_HEADER, methods_table_rows(cmp, arr, fmt_time))
         s = methods_summary(cmp, arr, floor)
         if s:
             part += paragraph(s)

@@ -2,7 +2,7 @@
 
 from .. import labels
 from ..models.methods import arrangements
-from .formats import fmt_seconds, plural
+from .formats import fmt_time, plural
 from .phrases import (COMPACT_HEADER, COMPARE_HEADER, METHODS_HEADER, TABLE_HEADER,
                       blind_text, compact_note, compact_rows, compare_row, describe_fit,
                       ended_text, few_runs_text, fits_heading, log_line, meta_text,
@@ -93,7 +93,7 @@ def methods_report(cmp, floor):
         lines.append(blocks)
     for arr in arrangements(cmp):
         lines += ["", "-- %s --" % arr]
-        lines += render_table(METHODS_HEADER, methods_table_rows(cmp, arr, fmt_seconds))
+        lines += render_table(METHODS_HEADER, methods_table_rows(cmp, arr, fmt_time))
         s = methods_summary(cmp, arr, floor)
         if s:
             lines.append(s)
