@@ -2,6 +2,7 @@
 what happens without the third-party modules."""
 
 import json
+import math
 import os
 import struct
 import sys
@@ -124,13 +125,14 @@ class FitTextTest(ToolCase):
         rows = [(n, 3 * n * n, round(2 * n * math.log2(n)), 1e-8 * n * math.log2(n))
                 for n in self.SIZES]
         fits = self.fits_for(rows)
+        # Exact counts: the family with its constant, no lower-order term of rounding error.
         self.assertRegex(fits["assignments"],
-                         r"^assignments: grows like n\^2\.00 \(95%: 2\.00 to 2\.00\): n\^2; "
-                         r"c = 3\.00 for n\^2 \(95%: 3\.00 to 3\.00\), err 0\.0%; other models: "
-                         r"n \d+\.\d%, n log2 n \d+\.\d%; 4 sizes$")
+                         r"^assignments: 3\.00 n\^2 \(95%: 3\.00 to 3\.00 for the n\^2\); grows "
+                         r"like n\^2\.00 \(2\.00 to 2\.00\); err 0\.0%; others: n \d+\.\d%, "
+                         r"n log2 n \d+\.\d%, n\^k 0\.0%; 4 sizes$")
         self.assertRegex(fits["comparisons"],
-                         r"^comparisons: grows like n\^1\.1\d \(95%: 1\.\d\d to 1\.\d\d\): "
-                         r"n log2 n; c = 2\.00 for n log2 n ")
+                         r"^comparisons: 2\.00 n log2 n (\+|-) [\d.e-]+ n \(95%: 2\.00 to 2\.00 "
+                         r"for the n log2 n\); grows like n\^1\.1\d ")
         # 100 elements took 6.6 us, below the default floor of 100 us.
         self.assertTrue(fits["seconds"].endswith(
             "3 sizes (left out: 1 below 0.000100 s)"), fits["seconds"])
@@ -139,21 +141,22 @@ class FitTextTest(ToolCase):
                                           "2 below 0.001000 s); a fit needs 3")
 
     def test_undecided_and_no_model(self):
-        # Assignments grow exactly like n^1.70; comparisons are n with 5% noise on three
-        # sizes, where the interval is too wide to tell n from n log2 n.
-        noise = (1.0, 1.05, 0.96)
-        rows = [(n, round(n ** 1.7), round(4 * n * e), 0.0)
-                for n, e in zip(self.SIZES[1:], noise)]
+        # Assignments grow like n^1.70, which no family is; comparisons are n log2 n + 20 n
+        # with 5% noise, where the sizes cannot tell n from n log2 n; three sizes name none.
+        sizes = (10 ** 4, 3 * 10 ** 4, 10 ** 5, 3 * 10 ** 5, 10 ** 6)
+        noise = (1.0, 1.05, 0.96, 1.03, 0.98)
+        rows = [(n, round(n ** 1.7 * e), round((n * math.log2(n) + 20 * n) * e), 0.0)
+                for n, e in zip(sizes, noise)]
         fits = self.fits_for(rows)
         self.assertRegex(fits["assignments"],
-                         r"^assignments: grows like n\^1\.70 \(95%: 1\.70 to 1\.70\): none of "
-                         r"n, n log2 n, n\^2; nearest n\^2, whose slope here, 2\.00, lies 0\.30 "
-                         r"above the interval; err: n [\d.]+%, n log2 n [\d.]+%, n\^2 [\d.]+%; "
-                         r"3 sizes$")
+                         r"^assignments: none: grows like n\^1\.[67]\d \(1\.\d\d to 1\.\d\d\); "
+                         r"err: n [\d.]+%, n log2 n [\d.]+%, n\^2 [\d.]+%, n\^k [\d.]+%; 5 sizes$")
         self.assertRegex(fits["comparisons"],
-                         r"^comparisons: grows like n\^0\.99 \(95%: [\d.]+ to [\d.]+\): n or "
-                         r"n log2 n: the interval holds both; add larger sizes; c = 4\.\d+ for n "
-                         r"\(95%: [\d.]+ to [\d.]+\), c = [\d.]+ for n log2 n ")
+                         r"^comparisons: undecided: n or n log2 n - add sizes above 1000000; "
+                         r"grows like n\^1\.\d\d ")
+        fits = self.fits_for(rows[:3])
+        self.assertRegex(fits["assignments"], r"^assignments: too few sizes to name a model "
+                                              r"\(3; 4 needed\); grows like n\^1\.\d\d ")
 
     def test_clock_too_coarse(self):
         fits = self.fits_for([(n, n, n, 0.0) for n in self.SIZES])
@@ -198,12 +201,13 @@ class OutputFilesTest(ToolCase):
         fits = {f["measure"]: f for f in data["fits"]}
         self.assertEqual(set(fits), {"assignments", "comparisons", "seconds"})
         a = fits["assignments"]
-        self.assertEqual((a["method"], a["arrangement"], a["model"], a["sizes_used"]),
-                         ("Heapsort", "Random", "n", 3))
-        self.assertAlmostEqual(a["c"], 2.0)
+        # Three sizes: an exponent, but no family named.
+        self.assertEqual((a["method"], a["arrangement"], a["verdict"], a["model"],
+                          a["sizes_used"]), ("Heapsort", "Random", None, None, 3))
         self.assertAlmostEqual(a["exponent"], 1.0)
-        self.assertEqual(a["models_consistent"], ["n"])
-        for key in ("interval", "error", "below_floor", "exponent_interval", "constants"):
+        self.assertAlmostEqual(a["families"]["n"]["a"], 2.0)
+        for key in ("interval", "error", "below_floor", "exponent_interval", "candidates",
+                    "power_error", "others"):
             self.assertIn(key, a)
 
 

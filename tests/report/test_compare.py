@@ -87,17 +87,20 @@ class VerdictTest(unittest.TestCase):
         new = [parse_text(noisy_run(s)) for s in (4, 5, 6)]
         cmp = comparison.compare(old, new)
         times = list(rows_by(cmp, "seconds").values())
-        self.assertEqual({r.unit for r in times}, {"runs"})
+        self.assertEqual({r.unit for r in cmp.judged_times()}, {"runs"})
         self.assertEqual([r for r in times if r.change in ("slower", "faster")], [])
         s = cmp.run_summary
         self.assertLess(s.low, 1)
         self.assertGreater(s.high, 1)
         # The same shifted run against one other, repeats as the unit: it reads as a change
-        # of every experiment, which the summary warns about.
+        # of every experiment, and the summary, which has no interval over runs to decide
+        # on, neither vouches for it nor calls it machine-wide.
         one = comparison.compare(old[:1], new[:1])
         self.assertGreater(sum(r.change == "faster" for r in rows_by(one, "seconds").values()),
                            6)
-        self.assertTrue(one.run_summary.together)
+        self.assertIsNone(one.run_summary.low)
+        self.assertFalse(one.run_summary.together)
+        self.assertTrue(one.inconclusive())
 
     def test_real_difference_is_found(self):
         slower = lambda m: 1.2 if m == "Heapsort" else 1.0  # noqa: E731
@@ -116,10 +119,10 @@ class VerdictTest(unittest.TestCase):
         self.assertFalse(cmp.run_summary.together)
 
     def test_false_discoveries_are_controlled_over_the_rows(self):
-        # Three runs a side, one line each: 1.2x slower with p = 0.013 is a call on its own,
-        # but not among ten unchanged experiments (q = 11 * 0.013).
-        old = [[result("Heapsort", "Random", 100000, 1, 1, 0.01 * f)] for f in (0.99, 1, 1.01)]
-        new = [[result("Heapsort", "Random", 100000, 1, 1, 0.01 * f)] for f in (1.15, 1.2, 1.25)]
+        # Three runs a side, one line each: 1.2x slower with p = 0.016 is a call on its own,
+        # but not among ten unchanged experiments (q = 11 * 0.016).
+        old = [[result("Heapsort", "Random", 100000, 1, 1, 0.01 * f)] for f in (0.96, 1, 1.04)]
+        new = [[result("Heapsort", "Random", 100000, 1, 1, 0.01 * f)] for f in (1.12, 1.2, 1.28)]
         same = [result("Quicksort", "Random", 1000 * (k + 1), 1, 1, 0.01) for k in range(10)]
         for others, expected in (([], ("slower", None)),
                                  (same, ("unclear", "not significant over all rows"))):
@@ -227,8 +230,9 @@ class CompareCommandTest(TempDirCase):
             lines("Heapsort", "Random", 1000, 0.02)
         nothing_shared = lines("HeapsortO", "Inverted", 1000, 0.02)
         cut = log(*self.OLD)[:-3]
+        # One run a side has no interval over runs: nothing slower is inconclusive (5).
         for name, new, status in [("time slower", slower, 3), ("count changed", count, 3),
-                                  ("faster only", faster, 0), ("same", self.OLD, 0),
+                                  ("faster only", faster, 5), ("same", self.OLD, 5),
                                   ("no experiment in common", nothing_shared, 4),
                                   ("new log cut short", cut, 4)]:
             with self.subTest(name):
@@ -268,8 +272,17 @@ class CompareCommandTest(TempDirCase):
         status, out, err = self.run_compare(new, "--json", "cmp.json", "--markdown", "cmp.md")
         self.assertEqual(status, 0, err)
         self.assertIn("CHANGED 12075 -> 12076", out)
-        self.assertRegex(out, r"Heapsort\s+1000\s+1/1\s+5/5\s+0\.020000\s+0\.030000\s+1\.500"
-                              r"\s+1\.456-1\.545\s+0\.008\s+0\.016\s+SLOWER")
+        # The compact view: the calls only, each side's time with its spread.
+        self.assertRegex(out, r"Heapsort Random 1000\s+20\.0 ms \u00b11\.6%\s+30\.0 ms "
+                              r"\u00b11\.6%\s+1\.500\s+1\.456-1\.545\s+p=0\.008\s+SLOWER")
+        self.assertRegex(out, r"Quicksort Sorted 1000 comparisons\s+12075\s+12076")
+        self.assertNotIn("Quicksort Sorted 1000 ", out.split("experiment")[1].replace(
+            "Quicksort Sorted 1000 comparisons", ""))
+        _, full, _ = self.run_compare(new, "--all")
+        self.assertRegex(full, r"Heapsort\s+1000\s+1/1\s+5/5\s+20\.0 ms \u00b11\.6%\s+"
+                               r"30\.0 ms \u00b11\.6%\s+1\.500\s+1\.456-1\.545\s+p=0\.008"
+                               r"\s+0\.016\s+\u00b13\.0%\s+SLOWER")
+        self.assertRegex(full, r"Quicksort\s+1000\s+1/1\s+5/5.*~")
         self.assertIn("a shift of the whole machine between the runs cannot be told from a "
                       "change", out)
         self.assertIn("Only in the old logs (1 experiment):\n  Mergesort Random 10", out)
@@ -294,13 +307,13 @@ class CompareCommandTest(TempDirCase):
         self.assertEqual(data["run_summary"]["rows"], 2)
 
         md = (self.dir / "cmp.md").read_text().splitlines()
-        header = md.index("| method | size | runs | reps | time old | time new | ratio | "
-                          "95% interval | q | time | assignments | comparisons |", md.index(
-                              "### Comparison: Random"))
-        self.assertEqual(md[header + 1].count("|"), 13)
-        self.assertEqual(md[header + 2], "| Heapsort | 1000 | 1/1 | 5/5 | 0.020000 | "
-                                         "0.030000 | 1.500 | 1.456-1.545 | 0.016 | SLOWER | "
-                                         "1.000 same | 1.000 same |")
+        # The same compact view as the text, in the same time units.
+        header = md.index("| experiment | old | new | ratio | 95% interval | p | verdict |",
+                          md.index("### Calls"))
+        self.assertEqual(md[header + 1].count("|"), 8)
+        self.assertEqual(md[header + 2], "| Heapsort Random 1000 | 20.0 ms \u00b11.6% | "
+                                         "30.0 ms \u00b11.6% | 1.500 | 1.456-1.545 | p=0.008 | "
+                                         "SLOWER |")
         self.assertTrue(any(l.startswith("**Warning:** With fewer than 3 runs") for l in md))
         self.assertIn("## The new run", md)
 
@@ -323,9 +336,12 @@ class CompareCommandTest(TempDirCase):
                                          "big.json")
         self.assertEqual(status, 0, err)
         self.assertEqual(out.count("SLOWER"), 12)
-        self.assertIn("Warning: 12 of 12 experiments moved the same way", out)
-        self.assertTrue(json.loads((self.dir / "big.json").read_text())["run_summary"]
-                        ["together"])
+        # One run a side: no interval holds the runs' spread, so none is printed and the
+        # machine-wide warning is not decided.
+        self.assertIn("no interval: fewer than 3 runs a side", out)
+        self.assertNotIn("moved the same way", out)
+        self.assertFalse(json.loads((self.dir / "big.json").read_text())["run_summary"]
+                         ["together"])
         self.assertNotIn("inf", out)
         self.assertNotIn("nan", out)
 

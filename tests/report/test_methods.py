@@ -52,6 +52,9 @@ class MethodsTest(TempDirCase):
         self.assertEqual(set(sorted_rows), {str(n) for n in SIZES})
         size, reps, t_a, t_b, t_ratio, assign, comp = sorted_rows["10000"]
         self.assertEqual((reps, assign, comp), ("4/4", "0.7500 exact", "1.0000 exact"))
+        # Below the time floor: the ratio of the medians, no interval.
+        self.assertEqual(t_ratio, "0.800 (below floor)")
+        t_ratio = sorted_rows["100000"][4]
         # The time ratio is 0.8 within a factor of 1.02 either way; its interval holds it.
         point, low, high = map(float, re.match(r"([\d.]+) \(([\d.]+)-([\d.]+)\)",
                                                t_ratio).groups())
@@ -65,6 +68,24 @@ class MethodsTest(TempDirCase):
         # Only at 10^5 are both medians above the floor.
         self.assertRegex(text, r"time B/A 0\.800 to 0\.800 over 1 size above the floor; "
                                r"at 100000: 0\.800 \(95%: 0\.6\d\d to 0\.9\d\d\)")
+
+    def test_blocks_of_repeats_and_clock_steps(self):
+        # (case, lines in log order, a warning expected, the time cell at 10^4)
+        t = lambda m, s: result(m, "Random", 10000, 1, 1, s)  # noqa: E731
+        cases = [("interleaved", [t(m, s) for s in (0.01, 0.011, 0.012)
+                                  for m in ("Quicksort", "QuicksortO")], False, "1.000 ("),
+                 ("in blocks", [t(m, s) for m in ("Quicksort", "QuicksortO")
+                                for s in (0.01, 0.011, 0.012)], True, "1.000 ("),
+                 ("same clock steps", [t(m, 0.01) for m in ("Quicksort", "QuicksortO")
+                                       for _ in range(3)], True, "1.000 (clock steps)")]
+        for name, lines, warned, cell in cases:
+            with self.subTest(name):
+                self.write("log.txt", log(*lines))
+                status, out, err = self.run_main("methods", "qui,quio")
+                self.assertEqual(status, 0, err)
+                self.assertEqual("ran as one block of consecutive lines" in out, warned)
+                self.assertEqual(rows(out.split("against Quicksort ==")[1],
+                                      "Random")["10000"][4][:len(cell)], cell)
 
     def test_json_carries_every_repeat(self):
         self.run_fixture("--methods", "quicksort,quio", "--json", "out.json")
@@ -132,7 +153,8 @@ class MarkdownTest(TempDirCase):
         self.assertIn("<th align=\"left\">method</th>", results)
         self.assertIn('<td align="right">0.7500 exact</td>', tables[2])
         # The fits are a list, and no text leaked into markup (no stray emphasis).
-        self.assertIn("<li>Quicksort, assignments: grows like n^1.00", html)
+        self.assertIn("<li>Quicksort, assignments: too few sizes to name a model (3; 4 "
+                      "needed); grows like n^1.00", html)
         self.assertNotIn("<em>", html)
 
 

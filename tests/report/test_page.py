@@ -103,7 +103,8 @@ class PageTest(TempDirCase):
         ids = re.findall(r'<section[^>]* id="([^"]+)"', html)
         self.assertEqual(len(ids), len(set(ids)), ids)
         for part in ('id="old-summary"', 'id="new-summary"', "The old run", "The new run",
-                     'class="run-summary"', "moved the same way"):
+                     'class="run-summary"', "no interval: fewer than 3 runs a side",
+                     "Inconclusive: the run summary has no interval"):
             self.assertIn(part, html)
         figure = html[html.index('<figure id="compare-figure">'):]
         self.assertTrue(figure[:200].count("<svg"), figure[:200])
@@ -163,7 +164,7 @@ class PageTest(TempDirCase):
         # Quicksort at 10^3 and 10^5 (the log has whole microseconds).
         for text in ("10.0 \u00b5s", "1.69 ms"):
             self.assertIn('<td class="num">%s</td>' % text, html)
-        self.assertRegex(html, r"<td>n [\d.]+%, n\^2 [\d.]+%</td>")
+        self.assertRegex(html, r"<td>n [\d.]+%, n\^2 [\d.]+%, n\^k [\d.]+%</td>")
 
     def test_time_units(self):
         from sortbench_report.render.formats import fmt_time

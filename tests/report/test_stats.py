@@ -21,7 +21,8 @@ def nlogn_slope(sizes):
 
 
 class ExactFitTest(unittest.TestCase):
-    # (model, f, c): y = c*f(n) exactly must give back the model, c and the model's slope.
+    # (model, f, c): y = c*f(n) exactly must give back the model, c, no lower-order term and
+    # the model's slope.
     CASES = [
         ("n log2 n", nlogn, 2.0),
         ("n", lambda n: n, 5.0),
@@ -33,10 +34,12 @@ class ExactFitTest(unittest.TestCase):
         for model, f, c in self.CASES:
             with self.subTest(model=model, c=c):
                 fit = fits.fit_points(SIZES, [c * f(n) for n in SIZES])
-                self.assertEqual(fit.model, model)
+                self.assertEqual((fit.verdict, fit.model), ("named", model))
                 self.assertAlmostEqual(fit.c / c, 1, places=9)
                 self.assertAlmostEqual(fit.c_low / c, 1, places=6)
                 self.assertAlmostEqual(fit.c_high / c, 1, places=6)
+                self.assertLess(abs(fit.lower) * (SIZES[-1] if model != "n" else 1),
+                                1e-6 * c * f(SIZES[-1]))
                 self.assertLess(fit.error, 1e-9)
                 self.assertEqual(fit.sizes_used, len(SIZES))
                 slope = {"n": 1.0, "n^2": 2.0, "n log2 n": nlogn_slope(SIZES)}[model]
@@ -59,72 +62,70 @@ class NoisyFitTest(unittest.TestCase):
                     self.assertEqual(fit.model, model)
                     self.assertLess(fit.c_low, fit.c)
                     self.assertLess(fit.c, fit.c_high)
-                    self.assertLess(fit.c_high / fit.c_low, 1.2)
-                    self.assertLess(abs(math.log(fit.c / c)), 0.1)
+                    self.assertLess(abs(math.log(fit.c / c)), 0.25)
                     self.assertLess(fit.error, 0.1)
 
 
 class FitRulesTest(unittest.TestCase):
-    """A model is named only when the exponent's interval holds its slope and no other."""
-    SIZES = [m * 10 ** k for k in range(2, 6) for m in (1, 2, 5)] + [10 ** 6]
+    """A family is named when the data single it out; otherwise the output says which the
+    data cannot tell apart, or that none fits."""
+    RANGES = {"10^2-10^4": [int(10 ** (k / 4)) for k in range(8, 17)],
+              "10^3-10^6": [int(10 ** (k / 3)) for k in range(9, 19)],
+              "10^4-10^7": [int(10 ** (k / 2)) for k in range(8, 15)]}
 
-    def fit(self, f, sizes=None, sigma=0.0, seed=0, floor=None):
-        sizes = sizes or self.SIZES
+    def fit(self, f, sizes, sigma=0.0, seed=0, floor=None):
         rng = np.random.default_rng(seed)
         return fits.fit_points(sizes, [f(n) * math.exp(rng.normal(0, sigma)) for n in sizes],
-                                floor)
+                               floor)
 
-    def test_what_the_interval_decides(self):
-        # (name, data, consistent models, nearest model when none)
-        cases = [
-            ("exact n", dict(f=lambda n: 5.0 * n), ["n"]),
-            ("exact n log2 n", dict(f=lambda n: 2.0 * nlogn(n)), ["n log2 n"]),
-            ("exact n^2", dict(f=lambda n: 0.5 * n * n), ["n^2"]),
-            ("n^1.70", dict(f=lambda n: 3e-9 * n ** 1.7), []),
-            # A cost per element on top of n log2 n: between the two slopes, so neither.
-            ("n log2 n + 30 n", dict(f=lambda n: nlogn(n) + 30.0 * n), []),
-            # Three noisy sizes cannot tell n from n log2 n.
-            ("noisy, three sizes", dict(f=lambda n: 1e-8 * n, sizes=[10 ** 4, 10 ** 5, 10 ** 6],
-                                        sigma=0.05, seed=3), ["n", "n log2 n"]),
-        ]
-        for name, data, consistent in cases:
-            with self.subTest(name):
-                fit = self.fit(**data)
-                self.assertEqual(fit.models_consistent, consistent)
-                self.assertEqual(fit.model, consistent[0] if len(consistent) == 1 else None)
-                self.assertEqual(list(fit.constants), consistent)
-                for m, (c, lo, hi) in fit.constants.items():
-                    self.assertLessEqual(lo, c)
-                    self.assertLessEqual(c, hi)
-                # The models not named keep their errors.
-                self.assertEqual(set(fit.others), set(fits.MODEL_NAMES) - {fit.model})
+    def test_two_term_costs_are_named_with_their_lower_term(self):
+        # (name, f, model, leading constant, lower-order constant)
+        cases = [("0.87 n log2 n + 4 n", lambda n: 0.87 * nlogn(n) + 4 * n, "n log2 n", 0.87, 4),
+                 ("n log2 n - 1.25 n", lambda n: nlogn(n) - 1.25 * n, "n log2 n", 1, -1.25),
+                 ("n^2 + 100 n", lambda n: float(n) * n + 100 * n, "n^2", 1, 100),
+                 ("2 n + 50", lambda n: 2 * n + 50, "n", 2, 50)]
+        for name, f, model, a, b in cases:
+            for span, sizes in self.RANGES.items():
+                for sigma in (0, 0.01):
+                    with self.subTest(name, sizes=span, noise=sigma):
+                        fit = self.fit(f, sizes, sigma, seed=len(name))
+                        self.assertEqual((fit.verdict, fit.model), ("named", model))
+                        self.assertLess(abs(fit.c / a - 1), 0.05)
+                        if sigma == 0:
+                            self.assertAlmostEqual(fit.lower / b, 1, places=6)
 
-    def test_exponent_and_constants_of_a_power_between_models(self):
-        fit = self.fit(lambda n: 3e-9 * n ** 1.7)
-        self.assertAlmostEqual(fit.exponent, 1.7, places=9)
-        self.assertAlmostEqual(fit.exponent_high - fit.exponent_low, 0, places=9)
-        self.assertIsNone(fit.c)
+    def test_powers_between_the_families_are_none(self):
+        for k in (1.7, 1.9, 1.3):
+            for span, sizes in self.RANGES.items():
+                for sigma in (0, 0.01):
+                    with self.subTest(k=k, sizes=span, noise=sigma):
+                        fit = self.fit(lambda n: 3e-9 * n ** k, sizes, sigma)
+                        self.assertEqual((fit.verdict, fit.model), ("none", None))
+                        self.assertLess(fit.exponent_low, k + 0.02)
+                        self.assertGreater(fit.exponent_high, k - 0.02)
 
-    def test_ambiguous_fit_gives_c_for_each_model(self):
-        sizes = [10 ** 4, 10 ** 5, 10 ** 6]
-        fit = self.fit(lambda n: 1e-8 * n, sizes=sizes, sigma=0.05, seed=3)
-        c, lo, hi = fit.constants["n"]
-        self.assertLess(lo, 1e-8)
-        self.assertLess(1e-8, hi)
-        # n log2 n's constant: the geometric mean of y / (n log2 n).
-        expected = math.exp(np.mean([math.log(1e-8 / math.log2(n)) for n in sizes]))
-        self.assertAlmostEqual(fit.constants["n log2 n"][0] / expected, 1, delta=0.1)
+    def test_what_the_data_cannot_tell_apart_and_too_few_sizes(self):
+        sizes = [10 ** 4, 3 * 10 ** 4, 10 ** 5, 3 * 10 ** 5, 10 ** 6]
+        fit = self.fit(lambda n: nlogn(n) + 20 * n, sizes, 0.05, seed=0)
+        self.assertEqual((fit.verdict, fit.candidates), ("undecided", ["n", "n log2 n"]))
+        self.assertIsNone(fit.model)
+        self.assertEqual(fit.largest, 10 ** 6)
+        # Three sizes give an exponent but name nothing: two coefficients need four.
+        fit = self.fit(lambda n: 5.0 * n, sizes[:3])
+        self.assertIsNone(fit.verdict)
+        self.assertAlmostEqual(fit.exponent, 1.0)
+        self.assertEqual(set(fit.others), set(fits.MODEL_NAMES))
 
     def test_noise_at_the_floor_names_no_model(self):
         # Times at the clock's resolution are left out; what is left is flat noise just
         # above the floor, which grows like no model.
+        sizes = [m * 10 ** k for k in range(2, 6) for m in (1, 2, 5)] + [10 ** 6]
         rng = np.random.default_rng(1)
-        values = [1e-6 * rng.integers(1, 4) for n in self.SIZES[:6]]
-        values += [1.5e-4 * math.exp(rng.normal(0, 0.1)) for n in self.SIZES[6:]]
-        fit = fits.fit_points(self.SIZES, values, floor=1e-4)
+        values = [1e-6 * rng.integers(1, 4) for n in sizes[:6]]
+        values += [1.5e-4 * math.exp(rng.normal(0, 0.1)) for n in sizes[6:]]
+        fit = fits.fit_points(sizes, values, floor=1e-4)
         self.assertEqual(fit.below_floor, 6)
-        self.assertIsNone(fit.model)
-        self.assertNotIn("n^2", fit.models_consistent)
+        self.assertEqual(fit.verdict, "none")
         self.assertLess(fit.exponent_low, 0.5)
 
 
@@ -135,8 +136,7 @@ class FloorAndTooFewTest(unittest.TestCase):
                   2e-9 * nlogn(10 ** 6)]
         fit = fits.fit_points(SIZES, values, floor=1e-4)
         self.assertEqual((fit.below_floor, fit.sizes_used), (2, 3))
-        self.assertEqual(fit.model, "n log2 n")
-        self.assertAlmostEqual(fit.c / 2e-9, 1, places=6)
+        self.assertAlmostEqual(fit.exponent, nlogn_slope(SIZES[2:]), places=6)
 
     def test_no_fit(self):
         cases = [

@@ -13,6 +13,7 @@ NO_RESULTS = 1
 USAGE = 2
 REGRESSION = 3
 UNJUDGED = 4
+INCONCLUSIVE = 5
 
 CORE = ("numpy", "scipy")
 PLOTTING = ("matplotlib",)
@@ -53,8 +54,10 @@ def parser():
                "that cannot be read or written, or a missing Python module; 3 with "
                "--fail-on-regression, some time got slower or an exact count changed; 4 "
                "with --fail-on-regression, a log is incomplete (its run ended early) or "
-               "the two sides have no experiment in common. A log whose run ended early "
-               "is also named on standard error, with every status.")
+               "the two sides have no experiment in common; 5 with --fail-on-regression, "
+               "nothing got slower but the data could not have detected a change of the "
+               "threshold. A log whose run ended early is also named on standard error, "
+               "with every status.")
     p.add_argument("log", nargs="?", metavar="LOG",
                    help="log written by sortbench (default: log.txt)")
     p.add_argument("--compare", nargs="+", metavar="OLD",
@@ -100,8 +103,23 @@ def parser():
     p.add_argument("--fail-on-regression", action="store_true",
                    help="--compare: exit with status 3 when some time got slower or an "
                         "exact count changed, 4 when a log is incomplete or no experiment "
-                        "is in common")
+                        "is in common, 5 when the data could not have detected a change of "
+                        "the threshold")
+    _compare_view_options(p, "--compare: ")
     return p
+
+
+def _compare_view_options(p, prefix=""):
+    p.add_argument("--paired", action="store_true",
+                   help=prefix + "the runs were made in pairs, OLD1 just before or after "
+                        "NEW1 and so on: times are compared pair by pair (sortbench-ab's runs "
+                        "say so themselves)")
+    p.add_argument("--unpaired", action="store_true",
+                   help=prefix + "take the runs as independent even where they say they were "
+                        "made in pairs")
+    p.add_argument("--all", action="store_true",
+                   help=prefix + "show every experiment, not only those called slower, "
+                        "faster or changed")
 
 
 def _read(path):
@@ -134,7 +152,8 @@ def _run_one(args, floor):
     log = _read(args.log or "log.txt")
     groups = summary.summarise(log.results)
     fits = fitting.fit_all(groups, floor)
-    pair = methods.compare_methods(groups, *names) if args.methods else None
+    pair = (methods.compare_methods(groups, *names, floor, log.results) if args.methods
+            else None)
     if args.csv:
         data.write_csv(args.csv, log)
     sys.stdout.write(text.report(log, groups, fits, floor))
@@ -176,11 +195,18 @@ def _run_compare(args, floor):
         old_paths, new_paths = args.compare[:1], args.compare[1:]
     old = [_read(p) for p in old_paths]
     new = [_read(p) for p in new_paths]
+    if args.paired and len(old) != len(new):
+        raise Fail("--paired: the sides have %d and %d logs; pairs need as many of each" % (
+            len(old), len(new)), USAGE)
+    metas = tuple([_read_meta(p) for p in paths] for paths in (old_paths, new_paths))
+    paired = True if args.paired else False if args.unpaired else None
     cmp = comparison.compare(old, new, args.threshold / 100.0, args.alpha, floor,
-                          args.same_seed)
+                             args.same_seed, paired, metas)
     if not cmp.rows:
         sys.stderr.write("%s: warning: no experiment is in both sides\n" % PROG)
-    sys.stdout.write(text.compare_report(cmp))
+    for w in cmp.warnings:
+        sys.stderr.write("%s: warning: %s\n" % (PROG, w))
+    sys.stdout.write(text.compare_report(cmp, args.all))
     sys.stdout.flush()
     if args.json or args.html or args.markdown:
         # Each side's logs pooled, for its tables and fits.
@@ -196,7 +222,7 @@ def _run_compare(args, floor):
             page.write_page(args.html, page.compare_context(cmp, runs, floor))
         if args.markdown:
             from .render import markdown
-            parts = markdown.compare_parts(cmp)
+            parts = markdown.compare_parts(cmp, args.all)
             for side, groups, fits in runs:
                 parts.append(markdown.heading(2, "The %s run%s" % (
                     "old" if side is cmp.old else "new", "s" if len(side.logs) > 1 else "")))
@@ -210,7 +236,21 @@ def _run_compare(args, floor):
                          "nothing\n" % (PROG, "a log is incomplete" if cmp.incomplete
                                          else "no experiment is in both sides"))
         return UNJUDGED
-    return REGRESSION if cmp.regressions() else 0
+    if cmp.regressions():
+        return REGRESSION
+    if cmp.inconclusive():
+        sys.stderr.write("%s: --fail-on-regression: inconclusive: %s\n" % (
+            PROG, text.blind_text(cmp)))
+        return INCONCLUSIVE
+    return 0
+
+
+def _read_meta(path):
+    from .models.meta import read_meta
+    data, problem = read_meta(path)
+    if problem:
+        sys.stderr.write("%s: warning: %s\n" % (PROG, problem))
+    return data
 
 
 def _run_trace(args):
@@ -285,7 +325,8 @@ def _compare_parser():
                "that cannot be read or written, or a missing Python module; 3 with "
                "--fail-on-regression, some time got slower or an exact count changed; 4 with "
                "--fail-on-regression, a log is incomplete or the two sides have no "
-               "experiment in common.")
+               "experiment in common; 5 with --fail-on-regression, nothing got slower but "
+               "the data could not have detected a change of the threshold.")
     p.add_argument("compare", nargs="+", metavar="OLD",
                    help="the old side's logs (or OLD NEW without --to)")
     p.add_argument("--to", nargs="+", metavar="NEW", help="the new side's logs")
@@ -301,7 +342,9 @@ def _compare_parser():
                         "(Benjamini-Hochberg; default 0.05)")
     p.add_argument("--fail-on-regression", action="store_true",
                    help="exit with status 3 when some time got slower or an exact count "
-                        "changed, 4 when a log is incomplete or no experiment is in common")
+                        "changed, 4 when a log is incomplete or no experiment is in common, "
+                        "5 when the data could not have detected a change of the threshold")
+    _compare_view_options(p)
     _output_options(p, csv_plot=False)
     _floor_option(p)
     return p
@@ -330,6 +373,8 @@ def _subcommand(name, argv):
     p.parse_args(argv, namespace=args)
     if name == "compare" and not args.to and len(args.compare) != 2:
         p.error("give two logs, OLD NEW, or OLD... --to NEW...")
+    if name == "compare" and args.paired and args.unpaired:
+        p.error("give --paired or --unpaired, not both")
     if name == "trace" and len(args.trace) > 2:
         p.error("give one or two traces")
     return args
@@ -350,6 +395,10 @@ def main(argv=None):
         p.error("--to needs --compare")
     if args.same_seed and not args.compare:
         p.error("--same-seed needs --compare")
+    if (args.paired or args.unpaired or args.all) and not args.compare:
+        p.error("--paired, --unpaired and --all need --compare")
+    if args.paired and args.unpaired:
+        p.error("give --paired or --unpaired, not both")
     if args.compare and (args.csv or args.plot or args.methods):
         p.error("--csv, --plot and --methods work on one log, not with --compare")
     if args.fail_on_regression and not args.compare:

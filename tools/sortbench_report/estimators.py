@@ -85,6 +85,29 @@ def welch(old, new, confidence=CONFIDENCE):
     return Estimate(math.exp(d), math.exp(d - half), math.exp(d + half), p)
 
 
+def student(old, new, confidence=CONFIDENCE):
+    """Ratio of the geometric means new/old, with Student's t interval on the log values,
+    their variance pooled over both sides.
+
+    For runs of two builds interleaved on one machine: a change multiplies the times, which
+    leaves their variance on the log scale alone, and both sides saw the same machine, so
+    the variances are one. Welch's interval, which spends degrees of freedom on a difference
+    that is not there, is wider for so few runs (by a fifth, in the median row of the A/A
+    trials in docs/comparing.md).
+    """
+    a, b = np.log(np.asarray(old, float)), np.log(np.asarray(new, float))
+    if len(a) < 2 or len(b) < 2:
+        return Estimate(math.exp(b.mean() - a.mean()), None, None, None)
+    d = float(b.mean() - a.mean())
+    var, df = log_variance([old, new])
+    se = math.sqrt(var * (1 / len(a) + 1 / len(b)))
+    if se == 0:
+        return Estimate(math.exp(d), math.exp(d), math.exp(d), 1.0 if d == 0 else 0.0)
+    half = float(t_half_width(se, df, confidence=confidence))
+    p = float(2 * sps.t.sf(abs(d) / se, df))
+    return Estimate(math.exp(d), math.exp(d - half), math.exp(d + half), p)
+
+
 @functools.lru_cache(maxsize=None)
 def _u_counts(m, n):
     """How many of the C(m+n, m) arrangements give U = 0, 1, ..., m*n."""
@@ -169,12 +192,60 @@ def benjamini_hochberg(p_values):
     return [float(x) for x in out]
 
 
-def mean_interval(logs, confidence=CONFIDENCE):
-    """exp of the mean of log values with its t interval; (value, None, None) below 2."""
-    x = np.asarray(logs, float)
-    mean = float(x.mean())
-    if len(x) < 2:
-        return math.exp(mean), None, None
-    half = float(t_half_width(float(x.std(ddof=1)), len(x) - 1, math.sqrt(len(x)),
-                              confidence))
-    return math.exp(mean), math.exp(mean - half), math.exp(mean + half)
+def paired(old, new, confidence=CONFIDENCE):
+    """Ratio new/old as the geometric mean of the pairs' ratios, with the t interval on the
+    differences of the log values: what the members of a pair share (the machine's drift
+    while they ran) cancels."""
+    d = np.log(np.asarray(new, float)) - np.log(np.asarray(old, float))
+    mean = float(d.mean())
+    if len(d) < 2:
+        return Estimate(math.exp(mean), None, None, None)
+    sd = float(d.std(ddof=1))
+    if sd == 0:
+        return Estimate(math.exp(mean), math.exp(mean), math.exp(mean),
+                        1.0 if mean == 0 else 0.0)
+    se = sd / math.sqrt(len(d))
+    half = float(t_half_width(se, len(d) - 1, confidence=confidence))
+    p = float(2 * sps.t.sf(abs(mean) / se, len(d) - 1))
+    return Estimate(math.exp(mean), math.exp(mean - half), math.exp(mean + half), p)
+
+
+def detectable(low, high):
+    """The smallest change an interval (low, high) of a ratio tells from none: its half-width
+    on the log scale, as a fraction (0.10 for 10%); None without an interval."""
+    if low is None or high is None or not low > 0:
+        return None
+    return math.expm1((math.log(high) - math.log(low)) / 2)
+
+
+def log_variance(groups):
+    """The variance of log values pooled over groups (each about its own mean) and its
+    degrees of freedom; (None, 0) when no group has two values."""
+    ss, df = 0.0, 0
+    for g in groups:
+        if len(g) < 2:
+            continue
+        x = np.log(np.asarray(g, float))
+        ss += float(np.sum((x - x.mean()) ** 2))
+        df += len(x) - 1
+    return (ss / df, df) if df else (None, 0)
+
+
+# Beyond this many runs a side the answer is "more than" it.
+MOST_RUNS = 1000
+
+
+def runs_needed(variance, change, pairs=False, confidence=CONFIDENCE):
+    """Runs a side for a t interval on log times to be no wider than +-change (e.g. 0.10),
+    given the variance of one run's log value (Kalibera and Jones: the variance between runs
+    plus that within a run over its repeats); with pairs, the variance of a pair's log
+    ratio. None when the variance is unknown, MOST_RUNS + 1 when even MOST_RUNS do not do."""
+    if variance is None:
+        return None
+    target = math.log1p(change)
+    for n in range(2, MOST_RUNS + 1):
+        df = n - 1 if pairs else 2 * n - 2
+        spread = math.sqrt(variance / n if pairs else 2 * variance / n)
+        if t_half_width(spread, df, confidence=confidence) <= target:
+            return n
+    return MOST_RUNS + 1

@@ -3,25 +3,33 @@
 Each side is one or more logs. With MIN_RUNS runs or more on both sides the unit of a time
 comparison is the run (its median per experiment), so that whatever shifts a whole run (the
 CPU's state, the neighbours, the memory layout) counts as noise; with fewer, the repeats are
-the unit and such a shift cannot be told from a change.
+the unit and such a shift cannot be told from a change. Runs made in pairs, old and new one
+after the other, are compared pair by pair, so that what the machine did to both cancels.
+
+Every time row also says how large a change its data could have told from none, and how
+many runs a side a change of POWER_CHANGE would need: a comparison that could not have seen
+a change of the threshold is inconclusive, not clear.
 """
 
 import math
 from dataclasses import dataclass, field
 
-from scipy import stats as sps
-
 from .. import estimators, labels
-from ..estimators import median
+from ..estimators import geometric_mean, median
+from . import meta as run_meta
 from .log import Log
 
 DEFAULT_THRESHOLD = 0.05
 DEFAULT_ALPHA = 0.05
 MIN_RUNS = 3
 # Summary: a warning when at least this share of the judged experiments moved the same way
-# and a sign test says that is no accident.
+# and the interval over the runs excludes 1.
 TOGETHER_SHARE = 0.75
-TOGETHER_P = 0.01
+# The change whose cost in runs is given.
+POWER_CHANGE = 0.10
+# A run whose level lies this far from its side's median run, and twice as far as any other
+# run, is named.
+OUTLIER = 0.05
 
 # Reasons for "unclear".
 TOO_FEW = "too few %s"
@@ -34,6 +42,7 @@ ZERO = "values of 0"
 @dataclass
 class Side:
     logs: list
+    metas: list = None       # each log's metadata or None, in the order of the logs
 
     @property
     def paths(self):
@@ -59,14 +68,15 @@ class Row:
     arrangement: str
     size: int
     measure: str
-    old: float               # medians over every repeat of the side
+    old: float               # times: geometric mean of the runs' medians; counts: medians
     new: float
     old_reps: int
     new_reps: int
     old_runs: int            # logs that hold the experiment
     new_runs: int
     exact: bool              # a count that depends on the input alone
-    unit: str = None         # "runs" or "repeats": what the interval treats as independent
+    unit: str = None         # "runs", "pairs" or "repeats": what the interval takes as
+                             # independent
     ratio: float = None      # new / old; None where there is nothing to divide
     low: float = None        # its 95% interval; None where it cannot be had
     high: float = None
@@ -77,6 +87,10 @@ class Row:
     changed: bool = None     # exact counts only: the values differ
     values: tuple = None     # exact counts only: the distinct values, old and new
     note: str = None         # why a row is "unclear"
+    old_spread: float = None  # times: each side's spread over its units, as a fraction
+    new_spread: float = None
+    detectable: float = None  # the smallest change the interval tells from none (fraction)
+    runs_needed: int = None   # runs a side for an interval of +-POWER_CHANGE
 
 
 @dataclass
@@ -85,10 +99,17 @@ class Summary:
     ratio: float = None      # geometric mean of their ratios
     low: float = None
     high: float = None
-    unit: str = None         # "runs" or "experiments"
+    unit: str = None         # "runs" or "pairs"; None: no interval
+    no_interval: str = None  # why there is none
     slower_side: int = 0     # judged rows with a ratio above 1, and below
     faster_side: int = 0
-    together: bool = False   # most experiments moved the same way
+    together: bool = False   # most experiments moved the same way, beyond the runs' spread
+    experiments: int = 0     # experiments every run holds, over which the levels are taken
+    levels: tuple = None     # (old, new): each run's level against its side's median run
+    outlier: tuple = None    # (side, index, level) of a run far from the others
+    detectable: float = None
+    runs_needed: int = None
+    between_share: float = None  # share of a run's variance that is between runs
 
 
 @dataclass
@@ -99,6 +120,9 @@ class Comparison:
     alpha: float
     floor: float
     same_seed: bool = False
+    paired: bool = False     # the runs were made in pairs: old[i] beside new[i]
+    seed: int = None         # the one seed every run recorded, if they did
+    warnings: list = field(default_factory=list)  # about the runs' metadata
     rows: list = field(default_factory=list)
     only_old: list = field(default_factory=list)   # (arrangement, method, size)
     only_new: list = field(default_factory=list)
@@ -116,6 +140,21 @@ class Comparison:
         return [r for r in self.rows
                 if r.changed or (r.measure == "seconds" and r.change == "slower")]
 
+    def judged_times(self):
+        return [r for r in self.rows if r.measure == "seconds" and not r.exact
+                and r.note not in (BELOW_FLOOR, ZERO)]
+
+    def blind(self):
+        """The judged time rows whose data could not have told a change of the threshold from
+        none (no interval, or a wider one)."""
+        return [r for r in self.judged_times()
+                if r.detectable is None or r.detectable > self.threshold]
+
+    def inconclusive(self):
+        """Nothing shows a regression, yet the data could have missed one."""
+        s = self.run_summary
+        return bool(self.blind()) or (s is not None and s.rows > 0 and s.low is None)
+
     def summary(self):
         times = [r for r in self.rows if r.measure == "seconds"]
         return {"slower": sum(r.change == "slower" for r in times),
@@ -126,21 +165,40 @@ class Comparison:
 
 
 def _index(logs):
-    """key -> one list of values per log that holds the key."""
+    """key -> {log index: results of that log}."""
     out = {}
     for i, log in enumerate(logs):
         for r in log.results:
-            per_log = out.setdefault((r.arrangement, r.method, r.size), {})
-            per_log.setdefault(i, []).append(r)
-    return {k: list(v.values()) for k, v in out.items()}
+            out.setdefault((r.arrangement, r.method, r.size), {}).setdefault(i, []).append(r)
+    return out
 
 
 def _order(key):
     return (labels.arrangement_order(key[0]), labels.method_order(key[1]), key[2])
 
 
-def _estimate(row, old_runs, new_runs, by_runs):
-    """Fill in ratio, interval and p of a row that is judged by its spread."""
+def _spread(values):
+    """The standard deviation of the log values as a fraction; None below two values."""
+    var, _ = estimators.log_variance([values])
+    return None if var is None else math.expm1(math.sqrt(var))
+
+
+def _run_power(row, old_runs, new_runs, pairs):
+    """runs_needed from the variance of a run's (or a pair's) log value."""
+    if pairs:
+        var, _ = estimators.log_variance([[n / o for o, n in pairs]])
+    else:
+        var, _ = estimators.log_variance([[median(r) for r in old_runs],
+                                          [median(r) for r in new_runs]])
+    row.runs_needed = estimators.runs_needed(var, POWER_CHANGE, pairs=bool(pairs))
+
+
+def _estimate(row, old_runs, new_runs, by_runs, pairs):
+    """Fill in ratio, interval and p of a row that is judged by its spread.
+
+    old_runs, new_runs: the values of each run holding the experiment; pairs: (old median,
+    new median) of the pairs that both hold it, or None when the runs are not paired.
+    """
     a = [v for run in old_runs for v in run]
     b = [v for run in new_runs for v in run]
     if min(a + b) <= 0:
@@ -151,13 +209,19 @@ def _estimate(row, old_runs, new_runs, by_runs):
             if row.old > 0 and row.new > 0:
                 row.ratio = row.new / row.old
         return
-    if by_runs and min(len(old_runs), len(new_runs)) >= MIN_RUNS:
+    if pairs is not None and len(pairs) >= MIN_RUNS:
+        row.unit = "pairs"
+        est = estimators.paired([o for o, _ in pairs], [n for _, n in pairs])
+        _run_power(row, old_runs, new_runs, pairs)
+    elif by_runs and min(len(old_runs), len(new_runs)) >= MIN_RUNS:
         row.unit = "runs"
-        est = estimators.welch([median(r) for r in old_runs], [median(r) for r in new_runs])
+        est = estimators.student([median(r) for r in old_runs], [median(r) for r in new_runs])
+        _run_power(row, old_runs, new_runs, None)
     else:
         row.unit = "repeats"
         est = estimators.hodges_lehmann(a, b)
     row.ratio, row.low, row.high, row.p_value = est
+    row.detectable = estimators.detectable(row.low, row.high)
     if row.low is None:
         row.note = TOO_FEW % row.unit
 
@@ -186,50 +250,146 @@ def _control(rows, alpha, threshold):
         _judge(r, threshold, alpha)
 
 
+def _levels(values):
+    """Each run's level against the median of its side's levels."""
+    mid = median(values)
+    return [v / mid for v in values]
+
+
+def _outlier(levels):
+    """(side, index, level) of the run farthest from its side's median run, when it lies
+    more than OUTLIER away and twice as far as any other run; else None."""
+    runs = [(abs(math.log(v)), side, i, v) for side, vs in enumerate(levels)
+            for i, v in enumerate(vs)]
+    if len(runs) < 3:
+        return None
+    runs.sort(reverse=True)
+    worst, second = runs[0], runs[1]
+    if worst[0] > math.log1p(OUTLIER) and worst[0] > 2 * second[0]:
+        return ("old", "new")[worst[1]], worst[2], worst[3]
+    return None
+
+
 def _run_summary(cmp, old, new):
-    """Geometric mean of the time ratios above the floor, and whether they moved together."""
-    judged = [r for r in cmp.rows if r.measure == "seconds" and r.ratio is not None
-              and r.note not in (ZERO, BELOW_FLOOR)]
+    """Geometric mean of the time ratios above the floor, the interval over the runs (or the
+    pairs), the runs' levels, and whether everything moved together beyond the runs' spread."""
+    judged = [r for r in cmp.judged_times() if r.ratio is not None]
     s = Summary(rows=len(judged))
     if not judged:
         return s
     s.slower_side = sum(r.ratio > 1 for r in judged)
     s.faster_side = sum(r.ratio < 1 for r in judged)
-    most = max(s.slower_side, s.faster_side)
-    s.together = bool(most >= TOGETHER_SHARE * len(judged) and
-                       sps.binomtest(most, s.slower_side + s.faster_side).pvalue < TOGETHER_P)
+    n_old, n_new = len(cmp.old.logs), len(cmp.new.logs)
 
-    def run_medians(index, key):
-        return [median([r.seconds for r in run]) for run in index[key]]
+    def run_medians(index, key, count):
+        return [median([r.seconds for r in index[key][i]]) for i in range(count)]
 
     # Experiments every run holds, with a time above 0 in each.
     full = [k for k in ((r.arrangement, r.method, r.size) for r in judged)
-            if len(old[k]) == len(cmp.old.logs) and len(new[k]) == len(cmp.new.logs)
-            and min(run_medians(old, k) + run_medians(new, k)) > 0]
-    if cmp.by_runs and full:
-        # One value per run: the mean over the experiments of the log of its medians, so the
-        # interval holds the spread from run to run.
-        def per_run(index, count):
-            medians = [run_medians(index, k) for k in full]
-            return [estimators.geometric_mean([m[i] for m in medians]) for i in range(count)]
-        est = estimators.welch(per_run(old, len(cmp.old.logs)), per_run(new, len(cmp.new.logs)))
-        s.ratio, s.low, s.high, s.unit = est.ratio, est.low, est.high, "runs"
+            if len(old[k]) == n_old and len(new[k]) == n_new
+            and min(run_medians(old, k, n_old) + run_medians(new, k, n_new)) > 0]
+    s.experiments = len(full)
+    ratio_mean = geometric_mean([r.ratio for r in judged])
+    if not full:
+        s.ratio = ratio_mean
+        s.no_interval = "no experiment is held by every run"
+        return s
+    # One value per run: the geometric mean over the experiments of its medians, so that
+    # the interval holds the spread from run to run.
+    per_old = [geometric_mean([run_medians(old, k, n_old)[i] for k in full])
+               for i in range(n_old)]
+    per_new = [geometric_mean([run_medians(new, k, n_new)[i] for k in full])
+               for i in range(n_new)]
+    s.levels = (_levels(per_old), _levels(per_new))
+    s.outlier = _outlier(s.levels)
+    if min(n_old, n_new) < MIN_RUNS:
+        s.ratio = ratio_mean
+        s.no_interval = ("fewer than %d runs a side: an interval over the experiments would "
+                         "leave out the variance between runs" % MIN_RUNS)
+        return s
+    if cmp.paired:
+        est = estimators.paired(per_old, per_new)
+        s.unit = "pairs"
+        var, _ = estimators.log_variance([[b / a for a, b in zip(per_old, per_new)]])
     else:
-        s.ratio, s.low, s.high = estimators.mean_interval([math.log(r.ratio) for r in judged])
-        s.unit = "experiments"
+        est = estimators.student(per_old, per_new)
+        s.unit = "runs"
+        var, _ = estimators.log_variance([per_old, per_new])
+    s.ratio, s.low, s.high = est.ratio, est.low, est.high
+    s.detectable = estimators.detectable(s.low, s.high)
+    s.runs_needed = estimators.runs_needed(var, POWER_CHANGE, pairs=cmp.paired)
+    s.between_share = _between_share(cmp, old, new, full)
+    most = max(s.slower_side, s.faster_side)
+    s.together = bool(most >= TOGETHER_SHARE * len(judged) and s.low is not None
+                      and (s.low > 1 or s.high < 1))
     return s
 
 
+def _between_share(cmp, old, new, keys):
+    """Kalibera and Jones: of the variance of a run's median, the share that lies between
+    runs rather than in the repeats within them, pooled over the experiments; None when the
+    runs have one repeat each."""
+    between = within = 0.0
+    for key in keys:
+        for index in (old, new):
+            runs = [[r.seconds for r in results] for results in index[key].values()]
+            if min(len(r) for r in runs) < 2:
+                continue  # one repeat a run: nothing to tell within from between
+            w, _ = estimators.log_variance(runs)
+            b, _ = estimators.log_variance([[median(r) for r in runs]])
+            reps = sum(len(r) for r in runs) / len(runs)
+            within += w / reps
+            between += max(0.0, b - w / reps)
+    total = between + within
+    return between / total if total > 0 else None
+
+
+def _seconds(runs):
+    """The time a side shows: the geometric mean of its runs' medians, which is what the
+    ratio divides; the median of a side's values when one of them is 0."""
+    medians = [median(r) for r in runs]
+    if min(medians) <= 0:
+        return median([v for r in runs for v in r])
+    return geometric_mean(medians)
+
+
 def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA,
-            floor=labels.DEFAULT_TIME_FLOOR, same_seed=False):
-    """Compare one or more logs per side (a single Log is taken as a list of one)."""
+            floor=labels.DEFAULT_TIME_FLOOR, same_seed=False, paired=None, metas=None):
+    """Compare one or more logs per side (a single Log is taken as a list of one).
+
+    paired: True, old_logs[i] and new_logs[i] ran one after the other; False, take the runs
+    as independent whatever their metadata says; None, as the metadata says. metas: (old,
+    new), each run's metadata or None, from which the pairs and a seed every run shares are
+    read.
+    """
     if not isinstance(old_logs, (list, tuple)):
         old_logs = [old_logs]
     if not isinstance(new_logs, (list, tuple)):
         new_logs = [new_logs]
+    old_logs, new_logs = list(old_logs), list(new_logs)
+    warnings, seed, pair_order = [], None, None
+    if metas is not None:
+        warnings, seed, pair_order = run_meta.check(*metas)
+    old_metas, new_metas = metas if metas is not None else ([None] * len(old_logs),
+                                                            [None] * len(new_logs))
+    if pair_order is not None and paired is not False:
+        old_logs = [old_logs[i] for i in pair_order[0]]
+        new_logs = [new_logs[i] for i in pair_order[1]]
+        old_metas = [old_metas[i] for i in pair_order[0]]
+        new_metas = [new_metas[i] for i in pair_order[1]]
+        paired = True
+    paired = bool(paired)
+    if paired and len(old_logs) != len(new_logs):
+        paired = False
+        warnings.append("the sides have %d and %d runs, so they cannot be taken in pairs" % (
+            len(old_logs), len(new_logs)))
+    if seed is False:
+        same_seed, seed = False, None
+    elif seed is not None:
+        same_seed = True
     old, new = _index(old_logs), _index(new_logs)
-    cmp = Comparison(Side(list(old_logs)), Side(list(new_logs)), threshold, alpha, floor,
-                     same_seed)
+    cmp = Comparison(Side(old_logs, list(old_metas)), Side(new_logs, list(new_metas)),
+                     threshold, alpha, floor, same_seed, paired, seed, warnings)
     cmp.only_old = sorted((k for k in old if k not in new), key=_order)
     cmp.only_new = sorted((k for k in new if k not in old), key=_order)
     exact_arrangements = labels.EXACT_ARRANGEMENTS + (
@@ -238,13 +398,22 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
     for key in keys:
         arr, method, size = key
         for measure in labels.MEASURES:
-            a_runs = [[getattr(r, measure) for r in run] for run in old[key]]
-            b_runs = [[getattr(r, measure) for r in run] for run in new[key]]
+            a_by = {i: [getattr(r, measure) for r in rs] for i, rs in old[key].items()}
+            b_by = {i: [getattr(r, measure) for r in rs] for i, rs in new[key].items()}
+            a_runs, b_runs = list(a_by.values()), list(b_by.values())
             a = [v for run in a_runs for v in run]
             b = [v for run in b_runs for v in run]
             exact = measure != "seconds" and arr in exact_arrangements
             row = Row(method, arr, size, measure, median(a), median(b), len(a), len(b),
                       len(a_runs), len(b_runs), exact)
+            if measure == "seconds":
+                row.old, row.new = _seconds(a_runs), _seconds(b_runs)
+                if min(a + b) > 0:
+                    # The spread of the runs' medians, or of the repeats with one run a side.
+                    by_runs = len(a_runs) > 1 and len(b_runs) > 1
+                    row.old_spread, row.new_spread = (
+                        _spread([median(r) for r in runs] if by_runs else
+                                [v for r in runs for v in r]) for runs in (a_runs, b_runs))
             if exact:
                 # These counts depend on the input alone: one differing value is a change.
                 row.values = (sorted(set(a)), sorted(set(b)))
@@ -264,7 +433,10 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
             else:
                 # Counts vary with the array, not with the machine: their repeats are
                 # independent whatever the runs.
-                _estimate(row, a_runs, b_runs, cmp.by_runs and measure == "seconds")
+                pairs = None
+                if paired and measure == "seconds":
+                    pairs = [(median(a_by[i]), median(b_by[i])) for i in a_by if i in b_by]
+                _estimate(row, a_runs, b_runs, cmp.by_runs and measure == "seconds", pairs)
             cmp.rows.append(row)
     for family in (lambda r: r.measure == "seconds", lambda r: r.measure != "seconds"):
         _control([r for r in cmp.rows if family(r) and not r.exact

@@ -1,4 +1,11 @@
-"""Fits of each measure to c*f(n) on log scales, with the exponent's interval."""
+"""Growth models of each measure: two-term families fitted by least squares on relative
+error, set against the best pure power law c*n^k.
+
+A count such as 0.87 n log2 n + 4 n has a local slope that moves with n, so no single c*f(n)
+fits it and an interval on the slope misses n log2 n by a hair; a family with its lower-order
+term fits it exactly. A family is named only when the data single it out; otherwise the
+output says which families it cannot tell apart, or that none fits (n^1.70 is no family).
+"""
 
 import math
 from dataclasses import dataclass, field
@@ -6,19 +13,54 @@ from dataclasses import dataclass, field
 import numpy as np
 
 from .. import labels
-from ..estimators import t_critical, t_half_width
+from ..estimators import t_half_width
 
 DEFAULT_TIME_FLOOR = labels.DEFAULT_TIME_FLOOR
-MIN_FIT_SIZES = 3
+MIN_FIT_SIZES = 3      # for the power law's exponent and its interval
+MIN_MODEL_SIZES = 4    # to name a family: two coefficients and two degrees of freedom left
+# A family is named when its leading term carries at least this share of the fitted cost at
+# the largest size, its error is at most POWER_FACTOR times the power law's, and every other
+# family with a real leading term errs at least CLEAR_FACTOR times more.
+LEADING_SHARE = 0.5
+POWER_FACTOR = 1.5
+CLEAR_FACTOR = 1.5
+# A family whose error is below this share of the named one's fits better.
+BETTER = 0.75
+# Relative errors below this are rounding: exact counts fit a family to about 1e-15.
+EXACT_ERROR = 1e-6
 
-# The models fitted; every one gets its c and its error.
-MODELS = (
-    ("n log2 n", lambda n: n * np.log2(n)),
-    ("n", lambda n: n),
-    ("n^2", lambda n: n * n),
+# name, leading term, lower-order term, the lower term's name in a formula
+FAMILIES = (
+    ("n", lambda n: n, lambda n: np.ones_like(n), ""),
+    ("n log2 n", lambda n: n * np.log2(n), lambda n: n, "n"),
+    ("n^2", lambda n: n * n, lambda n: n, "n"),
 )
-MODEL_NAMES = tuple(name for name, _ in MODELS)
-BY_SLOPE = ("n", "n log2 n", "n^2")
+BY_SLOPE = tuple(f[0] for f in FAMILIES)
+MODEL_NAMES = BY_SLOPE
+LOWER_TERM = {f[0]: f[3] for f in FAMILIES}
+
+
+@dataclass
+class Family:
+    """a*lead(n) + b*lower(n), least squares on (y - fit)/y."""
+    a: float
+    a_low: float      # the leading coefficient's 95% interval
+    a_high: float
+    b: float
+    share: float      # the leading term's share of the fitted value at the largest size
+    error: float      # root mean square relative deviation
+    share_high: float = 0.0  # that share with a at the top of its interval
+
+    @property
+    def real(self):
+        """The leading term is there: positive and significant."""
+        return self.a_low > 0
+
+    @property
+    def possible(self):
+        """The data allow the leading term a real share of the cost: a family that is not
+        merely a lower one again (as n log2 n is with a = 0 on counts of exactly 4 n)."""
+        return self.share_high >= LEADING_SHARE
 
 
 @dataclass
@@ -26,24 +68,25 @@ class Fit:
     method: str
     arrangement: str
     measure: str
-    model: str = None          # the one model the exponent's interval allows, else None
-    c: float = None
+    verdict: str = None        # "named", "undecided" or "none"; None when there is no fit
+    model: str = None          # the family named
+    candidates: list = field(default_factory=list)  # undecided: slowest growth first
+    c: float = None            # the named family's leading coefficient, with its interval
     c_low: float = None
     c_high: float = None
-    exponent: float = None     # slope of ln y against ln n
+    lower: float = None        # and its lower-order coefficient
+    error: float = None        # the named family's relative error
+    exponent: float = None     # the power law c*n^k: slope of ln y against ln n
     exponent_low: float = None  # its 95% interval
     exponent_high: float = None
-    error: float = None        # typical relative deviation: exp(RMS of ln residuals) - 1
+    power_error: float = None  # the power law's relative error
+    largest: int = None        # the largest size used
     sizes_used: int = 0
     below_floor: int = 0       # time fits: sizes left out for a median below the floor
     unusable: int = 0          # sizes below 2 or with a value of 0, which logs cannot hold
-    others: dict = field(default_factory=dict)  # model -> error of the models not named
+    families: dict = field(default_factory=dict)  # name -> Family
+    others: dict = field(default_factory=dict)    # name -> error of the families not named
     reason: str = None         # no fit made: "too few sizes" or "0 at every size"
-    # Models whose slope over the sizes used lies inside the exponent's interval, slowest
-    # growth first; a model is named only when it is the only one.
-    models_consistent: list = field(default_factory=list)
-    constants: dict = field(default_factory=dict)  # model -> [c, low, high], consistent ones
-    slopes: dict = field(default_factory=dict)     # model -> its own slope over the sizes used
 
 
 def _lstsq(a, b):
@@ -51,12 +94,53 @@ def _lstsq(a, b):
     return solution
 
 
-def fit_points(sizes, values, floor=None):
-    """Fit values ~ c*f(size) for every model; returns a Fit without the labels filled in.
+def _relative(x):
+    return math.sqrt(float(np.mean(x * x)))
 
-    Least squares on ln(value) - ln(f(size)) gives every size the same weight, so the error
-    is a relative one and the smallest, noisiest sizes cannot be drowned by the largest.
-    """
+
+def fit_family(n, y, lead, lower):
+    """One family by weighted least squares: every size weighs by its relative error."""
+    k = len(n)
+    x = np.column_stack([lead(n), lower(n)]) / y[:, None]
+    target = np.ones(k)
+    coef = _lstsq(x, target)
+    r = target - x @ coef
+    s2 = float(r @ r) / (k - 2) if k > 2 else math.inf
+    cov = s2 * np.linalg.pinv(x.T @ x)
+    half = float(t_half_width(math.sqrt(max(float(cov[0, 0]), 0.0)), max(k - 2, 1)))
+    a, b = float(coef[0]), float(coef[1])
+    f_top, g_top = float(lead(n[-1:])[0]), float(lower(n[-1:])[0])
+    top, low_part = a * f_top, b * g_top
+    share = top / (top + low_part) if top + low_part > 0 else 0.0
+    top_high = (a + half) * f_top
+    share_high = top_high / (top_high + abs(low_part)) if top_high > 0 else 0.0
+    return Family(a, a - half, a + half, b, share, _relative(r), share_high)
+
+
+def decide(families, power_error, sizes_used):
+    """(verdict, model, candidates) from the fitted families and the power law's error."""
+    if sizes_used < MIN_MODEL_SIZES:
+        return None, None, []
+    allowed = max(POWER_FACTOR * power_error, EXACT_ERROR)
+    viable = [m for m in BY_SLOPE if families[m].real
+              and families[m].share >= LEADING_SHARE and families[m].error <= allowed]
+    if not viable:
+        return "none", None, []
+    best = min(viable, key=lambda m: families[m].error)
+    # Any other family that fits about as well and whose leading term may carry a real share
+    # of the cost is a rival, significant or not: the data cannot rule it out. So is one that
+    # fits better, whatever its share: the named family would not be the best description.
+    error = families[best].error
+    bar = max(CLEAR_FACTOR * error, EXACT_ERROR)
+    rivals = [m for m in BY_SLOPE if m != best and families[m].error < bar and (
+        families[m].possible or EXACT_ERROR < families[m].error < BETTER * error)]
+    if rivals:
+        return "undecided", None, [m for m in BY_SLOPE if m == best or m in rivals]
+    return "named", best, [best]
+
+
+def fit_points(sizes, values, floor=None):
+    """Fit every family and the power law to (size, value); a Fit without its labels."""
     result = Fit(None, None, None)
     n = np.asarray(sizes, dtype=float)
     y = np.asarray(values, dtype=float)
@@ -68,7 +152,8 @@ def fit_points(sizes, values, floor=None):
     bad = keep & ((n < 2) | (y <= 0))
     result.unusable = int(bad.sum())
     keep &= ~bad
-    n, y = n[keep], y[keep]
+    order = np.argsort(n[keep], kind="stable")
+    n, y = n[keep][order], y[keep][order]
     result.sizes_used = len(n)
     if len(n) < MIN_FIT_SIZES:
         if len(values) and all(v == 0 for v in values):
@@ -76,11 +161,11 @@ def fit_points(sizes, values, floor=None):
         else:
             result.reason = "too few sizes"
         return result
+    result.largest = int(n[-1])
 
     ln_n, ln_y = np.log(n), np.log(y)
     k = len(n)
-    ones = np.ones((k, 1))
-    line = np.column_stack([ln_n, ones[:, 0]])
+    line = np.column_stack([ln_n, np.ones(k)])
     slope, intercept = _lstsq(line, ln_y)
     result.exponent = float(slope)
     r = ln_y - (slope * ln_n + intercept)
@@ -88,47 +173,20 @@ def fit_points(sizes, values, floor=None):
     half = (t_half_width(math.sqrt(float(np.sum(r * r)) / (k - 2)), k - 2, math.sqrt(sxx))
             if sxx > 0 else math.inf)
     result.exponent_low, result.exponent_high = slope - half, slope + half
+    # The power law's error as the families' is measured: relative, not in logs.
+    result.power_error = _relative(np.expm1(r))
 
-    t = t_critical(k - 1)
-    fits = {}
-    for name, f in MODELS:
-        ln_f = np.log(f(n))
-        d = ln_y - ln_f
-        ln_c = float(_lstsq(ones, d)[0])
-        r = d - ln_c
-        rms = math.sqrt(float(np.mean(r * r)))
-        c_half = t * math.sqrt(float(np.sum(r * r)) / (k - 1)) / math.sqrt(k)
-        # The slope the model itself has over these sizes (1 + 1/ln n for n log2 n).
-        own = float(_lstsq(line, ln_f)[0])
-        fits[name] = (rms, ln_c, c_half, own)
-    result.slopes = {name: v[3] for name, v in fits.items()}
-    result.models_consistent = consistent_models(result.slopes, result.exponent_low,
-                                                 result.exponent_high)
-    result.constants = {name: [math.exp(fits[name][1]),
-                               math.exp(fits[name][1] - fits[name][2]),
-                               math.exp(fits[name][1] + fits[name][2])]
-                        for name in result.models_consistent}
-    if len(result.models_consistent) == 1:
-        result.model = result.models_consistent[0]
-        rms, ln_c, c_half, _ = fits[result.model]
-        result.c = math.exp(ln_c)
-        result.c_low, result.c_high = math.exp(ln_c - c_half), math.exp(ln_c + c_half)
-        result.error = math.expm1(rms)
-    result.others = {name: math.expm1(v[0]) for name, v in fits.items()
+    result.families = {name: fit_family(n, y, lead, lower)
+                       for name, lead, lower, _ in FAMILIES}
+    result.verdict, result.model, result.candidates = decide(
+        result.families, result.power_error, k)
+    if result.model:
+        f = result.families[result.model]
+        result.c, result.c_low, result.c_high = f.a, f.a_low, f.a_high
+        result.lower, result.error = f.b, f.error
+    result.others = {name: f.error for name, f in result.families.items()
                      if name != result.model}
     return result
-
-
-def consistent_models(slopes, low, high):
-    """The models whose own slope over the sizes used lies in the exponent's interval.
-
-    Over a few decades the slope of n log2 n is 1 + 1/ln n, only 0.05 to 0.1 above that of
-    n, so which model merely fits best flips from run to run; only the interval says what
-    the data can decide. A sort with a cost per element, c*n log2 n + d*n, lies between the
-    two and with enough precise sizes is consistent with neither: that is reported as such.
-    """
-    slack = 1e-9  # exact data give an interval of width 0
-    return [m for m in BY_SLOPE if low - slack <= slopes[m] <= high + slack]
 
 
 def fit_group(group, floor=DEFAULT_TIME_FLOOR):

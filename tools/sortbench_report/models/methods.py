@@ -45,6 +45,7 @@ class Ratio:
     high: float = None
     a_values: list = None
     b_values: list = None
+    note: str = None          # times: why there is no interval
 
 
 @dataclass
@@ -63,6 +64,8 @@ class MethodComparison:
     rows: list = field(default_factory=list)
     only_a: list = field(default_factory=list)   # (arrangement, size) that b lacks
     only_b: list = field(default_factory=list)
+    # (arrangement, size) where each method's repeats ran as one block of consecutive lines
+    blocks: list = field(default_factory=list)
 
 
 def time_interval(a_values, b_values):
@@ -73,7 +76,12 @@ def time_interval(a_values, b_values):
     return estimators.welch(a_values, b_values)
 
 
-def _ratio(arrangement, measure, a_values, b_values):
+# Notes of a time without an interval.
+BELOW_FLOOR = "below the time floor"
+CLOCK_STEPS = "every repeat of a method took the same number of clock steps"
+
+
+def _ratio(arrangement, measure, a_values, b_values, floor):
     ma, mb = median(a_values), median(b_values)
     # Repeats on the random arrangements can agree only because they drew the same array
     # (the generator is seeded by the clock's second), so only the fixed arrangements give
@@ -83,7 +91,16 @@ def _ratio(arrangement, measure, a_values, b_values):
                      and len(set(b_values)) == 1),
               a_values=list(a_values), b_values=list(b_values))
     if measure == "seconds":
-        estimate = time_interval(a_values, b_values)
+        estimate = None
+        if min(ma, mb) < floor:
+            # Mostly the clock's steps: the ratio of medians alone.
+            r.note = BELOW_FLOOR
+        elif len(set(a_values)) == 1 or len(set(b_values)) == 1:
+            # Repeats that agree to the clock's last digit make a spread of 0 that is the
+            # clock's, not the machine's: an interval of no width would claim too much.
+            r.note = CLOCK_STEPS
+        else:
+            estimate = time_interval(a_values, b_values)
         if estimate:
             # The point the interval brackets: the ratio of geometric means.
             r.ratio, r.low, r.high = estimate.ratio, estimate.low, estimate.high
@@ -92,7 +109,25 @@ def _ratio(arrangement, measure, a_values, b_values):
     return r
 
 
-def compare_methods(groups, a, b):
+def blocks(results, a, b):
+    """(arrangement, size) where a and b both ran more than once and each ran its repeats as
+    one block of consecutive result lines, in log order."""
+    where = {}
+    for i, r in enumerate(results):
+        if r.method in (a, b):
+            where.setdefault((r.arrangement, r.size), {}).setdefault(r.method, []).append(i)
+    out = []
+    for key, by in where.items():
+        if len(by) < 2:
+            continue
+        if all(len(p) > 1 and p[-1] - p[0] == len(p) - 1 for p in by.values()):
+            out.append(key)
+    return sorted(out, key=lambda k: (labels.arrangement_order(k[0]), k[1]))
+
+
+def compare_methods(groups, a, b, floor=labels.DEFAULT_TIME_FLOOR, results=None):
+    """b against a wherever both ran; results: the log's result lines in order, to find the
+    experiments whose repeats ran in blocks."""
     by = {(g.arrangement, g.method): g for g in groups}
     cmp = MethodComparison(a, b)
     for arr in labels.ARRANGEMENTS:
@@ -106,10 +141,13 @@ def compare_methods(groups, a, b):
                 continue
             row = Row(arr, size, sa.reps, sb.reps)
             for m in labels.MEASURES:
-                row.measures[m] = _ratio(arr, m, sa.samples[m], sb.samples[m])
+                row.measures[m] = _ratio(arr, m, sa.samples[m], sb.samples[m], floor)
             cmp.rows.append(row)
     if not cmp.rows:
         raise Fail("%s and %s have no arrangement and size in common" % (a, b), 1)
+    if results is not None:
+        common = {(r.arrangement, r.size) for r in cmp.rows}
+        cmp.blocks = [k for k in blocks(results, a, b) if k in common]
     return cmp
 
 

@@ -45,7 +45,9 @@ def group_json(g):
 
 
 def fit_json(f):
-    d = asdict(f)
+    d = {k: _finite(v) for k, v in asdict(f).items() if k != "families"}
+    d["families"] = {name: {k: _finite(v) for k, v in asdict(fam).items()}
+                     for name, fam in f.families.items()}
     d["interval"] = [f.c_low, f.c_high] if f.model else None
     d["exponent_interval"] = ([f.exponent_low, f.exponent_high] if f.exponent is not None
                               else None)
@@ -84,11 +86,15 @@ def compare_json(cmp, old_run, new_run):
         return [{"arrangement": a, "method": m, "size": n} for a, m, n in ks]
     return {"old": old_run, "new": new_run, "threshold": cmp.threshold, "alpha": cmp.alpha,
             "time_floor": cmp.floor, "same_seed": cmp.same_seed,
-            "unit": "runs" if cmp.by_runs else "repeats",
+            "unit": ("pairs" if cmp.paired else "runs") if cmp.by_runs else "repeats",
+            "paired": cmp.paired, "seed": cmp.seed, "warnings": cmp.warnings,
+            "metadata": {"old": cmp.old.metas, "new": cmp.new.metas},
             "complete": not cmp.incomplete,
             "rows": rows, "only_old": keys(cmp.only_old), "only_new": keys(cmp.only_new),
-            "summary": cmp.summary(), "run_summary": asdict(cmp.run_summary),
-            "regression": bool(cmp.regressions())}
+            "summary": cmp.summary(),
+            "run_summary": {k: _finite(v) for k, v in asdict(cmp.run_summary).items()},
+            "regression": bool(cmp.regressions()),
+            "inconclusive": bool(cmp.rows) and cmp.inconclusive()}
 
 
 def methods_json(cmp, floor):

@@ -11,7 +11,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
-from matplotlib.ticker import (FormatStrFormatter, LogFormatterSciNotation,  # noqa: E402
+from matplotlib.ticker import (FixedLocator, FuncFormatter, LogFormatterSciNotation,  # noqa: E402
                                LogLocator, NullLocator)
 
 from .. import labels  # noqa: E402
@@ -332,6 +332,25 @@ def thinned(rows):
     return [rows[int(i * step)] for i in range(COMPARE_MAX_POINTS)]
 
 
+# Ratios worth a label on a log axis, the roundest first.
+NICE_RATIOS = (0.5, 2, 0.1, 10, 0.8, 1.25, 0.2, 5, 0.9, 1.1, 0.67, 1.5, 0.25, 4, 0.33, 3)
+
+
+def _ratio_ticks(ax, threshold):
+    """Labels at 1, at round ratios and at the threshold band's edges, none closer to another
+    than a tenth of the axis: a log axis's own minor labels pile onto each other."""
+    low, high = ax.get_ylim()
+    gap = math.log(high / low) / 10
+    ticks = [1.0]
+    for v in NICE_RATIOS + (1 - threshold, 1 + threshold):
+        if low <= v <= high and all(abs(math.log(v / t)) >= gap for t in ticks):
+            ticks.append(v)
+    ax.yaxis.set_major_locator(FixedLocator(sorted(ticks)))
+    ax.yaxis.set_minor_locator(NullLocator())
+    ax.yaxis.set_major_formatter(FuncFormatter(lambda v, _: "%g" % round(v, 3)))
+    ax.set_ylim(low, high)
+
+
 def compare_svg(cmp):
     """The figure as an inline <svg> element, and how many points were left out."""
     arrangements = [a for a in labels.ARRANGEMENTS if time_rows(cmp, a)]
@@ -359,8 +378,7 @@ def compare_svg(cmp):
                 ax.plot([x], [r.ratio], linestyle="none", marker=marker, markersize=5,
                         markerfacecolor="none", markeredgecolor=colour)
         ax.set_yscale("log")
-        ax.yaxis.set_major_formatter(FormatStrFormatter("%.2f"))
-        ax.yaxis.set_minor_formatter(FormatStrFormatter("%.2f"))
+        _ratio_ticks(ax, t)
         ax.set_title("%s: time ratio new/old with its 95%% interval" % arr)
         ax.set_xlim(-0.5, len(rows) - 0.5)
         if len(rows) <= 60:

@@ -10,11 +10,13 @@ import re
 from .. import labels
 from ..errors import Fail, os_message
 from ..models.methods import arrangements
-from .formats import fmt_interval, fmt_opt, fmt_ratio, fmt_seconds
-from .phrases import (COMPARE_HEADER, METHODS_HEADER, TABLE_HEADER, count_cell, describe_fit,
-                      few_runs_text, fits_heading, log_line, method_text, methods_legend,
+from .formats import fmt_time
+from .phrases import (COMPACT_HEADER, COMPACT_NUMERIC, COMPARE_HEADER, COMPARE_NUMERIC,
+                      METHODS_HEADER, TABLE_HEADER, blind_text, compact_note, compact_rows,
+                      compare_row, describe_fit, few_runs_text, fits_heading, log_line,
+                      meta_text, method_text, methods_blocks_text, methods_legend,
                       methods_summary, methods_table_rows, rows_by_key, run_line,
-                      summary_text, table_rows, totals_line, verdict)
+                      summary_text, table_rows, totals_line)
 
 # Characters that GitHub would read as markup (emphasis, tables, links, HTML, code).
 _SPECIAL = re.compile(r"([\\`*_{}\[\]<>|#~])")
@@ -79,39 +81,46 @@ def run_parts(log, groups, fits, floor):
     return parts
 
 
-def compare_parts(cmp):
+def compare_parts(cmp, show_all=False):
     parts = [heading(2, "Comparison")]
     logs = [("old", log) for log in cmp.old.logs] + [("new", log) for log in cmp.new.logs]
     parts.append(bullets("%s: %s" % (which, log_line(log))
-                                  for which, log in logs))
-    part = sum((paragraph(n) for n in method_text(cmp)), [])
+                         for which, log in logs))
+    part = []
+    runs = meta_text(cmp)
+    if runs:
+        part += paragraph(runs)
+    part += sum((["**Warning:** " + escape(w), ""] for w in cmp.warnings), [])
+    part += sum((paragraph(n) for n in method_text(cmp)), [])
     few = few_runs_text(cmp)
     if few:
         part += ["**Warning:** " + escape(few), ""]
     parts.append(part)
     summary = [totals_line(cmp)]
     summary += summary_text(cmp)
+    if cmp.rows and cmp.inconclusive():
+        summary.append("Inconclusive: %s." % blind_text(cmp))
     parts.append(sum((paragraph(t) for t in summary), []))
+    rows = compact_rows(cmp, False)
+    if show_all:
+        rows = [r for r in rows[-1:] if r[0].startswith("geomean")]
+    if cmp.rows:
+        part = heading(3, "Calls" if not show_all else "Geometric mean")
+        part += (table(COMPACT_HEADER, rows, COMPACT_NUMERIC) if rows else paragraph(
+            "No time was called slower or faster and no count changed."))
+        note = compact_note(cmp, show_all)
+        if note:
+            part += paragraph(note)
+        parts.append(part)
     by_key = rows_by_key(cmp)
-    for arr in labels.ARRANGEMENTS:
+    for arr in labels.ARRANGEMENTS if show_all else ():
         keys = sorted((k for k in by_key if k[0] == arr),
                       key=lambda k: (labels.method_order(k[1]), k[2]))
         if not keys:
             continue
-        rows = []
-        for key in keys:
-            m = by_key[key]
-            t = m["seconds"]
-            rows.append([key[1], str(key[2]), "%d/%d" % (t.old_runs, t.new_runs),
-                         "%d/%d" % (t.old_reps, t.new_reps), fmt_seconds(t.old),
-                         fmt_seconds(t.new), fmt_ratio(t.ratio),
-                         fmt_interval(t.low, t.high),
-                         fmt_opt(t.q_value, "%.3f"), verdict(t),
-                         count_cell(m["assignments"]),
-                         count_cell(m["comparisons"])])
-        header = [h for h in COMPARE_HEADER if h != "p"]
         part = heading(3, "Comparison: %s" % arr)
-        part += table(header, rows, [False] + [True] * 8 + [False] * 3)
+        part += table(COMPARE_HEADER, [compare_row(key, by_key[key]) for key in keys],
+                      COMPARE_NUMERIC)
         parts.append(part)
     for which, missing in (("old", cmp.only_old), ("new", cmp.only_new)):
         if missing:
@@ -121,10 +130,14 @@ def compare_parts(cmp):
 
 
 def methods_parts(cmp, floor):
-    part = heading(2, "%s against %s" % (cmp.b, cmp.a)) + paragraph(methods_legend(cmp))
+    part = heading(2, "%s against %s" % (cmp.b, cmp.a)) + paragraph(
+        methods_legend(cmp, floor))
+    blocks = methods_blocks_text(cmp)
+    if blocks:
+        part += paragraph(blocks)
     for arr in arrangements(cmp):
         part += heading(3, "%s against %s: %s" % (cmp.b, cmp.a, arr))
-        part += table(METHODS_HEADER, methods_table_rows(cmp, arr, fmt_seconds))
+        part += table(METHODS_HEADER, methods_table_rows(cmp, arr, fmt_time))
         s = methods_summary(cmp, arr, floor)
         if s:
             part += paragraph(s)

@@ -2,7 +2,6 @@
 
 from .. import labels
 from ..errors import Fail, os_message
-from ..models.fits import BY_SLOPE
 from ..models.methods import arrangements
 from ..models.summary import per_bound, per_nlogn
 from . import figures, formats, phrases
@@ -47,8 +46,7 @@ def _table(arr_groups):
 def _fit_item(fit, floor):
     return {"fit": fit, "text": phrases.describe_fit(fit, floor),
             "verdict": phrases.verdict_text(fit) if fit.exponent is not None else None,
-            "errors": ", ".join("%s %s" % (m, formats.fmt_pct(fit.others[m]))
-                                for m in BY_SLOPE if m in fit.others)}
+            "errors": phrases.errors_text(fit) if fit.exponent is not None else None}
 
 
 def _sections(groups, fits, floor, prefix=""):
@@ -91,7 +89,8 @@ def _methods(pair, floor):
         sections.append({"arrangement": arr, "id": "methods-" + labels.ARRANGEMENT_CODES[arr],
                          "rows": figures.thin(rows, limit=TABLE_ROWS),
                          "total": len(rows), "summary": phrases.methods_summary(pair, arr, floor)})
-    return {"a": pair.a, "b": pair.b, "legend": phrases.methods_legend(pair), "sections": sections,
+    return {"a": pair.a, "b": pair.b, "legend": phrases.methods_legend(pair, floor),
+            "blocks": phrases.methods_blocks_text(pair), "sections": sections,
             "cell": phrases.ratio_cell, "only_a": pair.only_a, "only_b": pair.only_b,
             "svg": figures.ratio_svg(pair, prefix="fig-methods"), "fold_rows": FOLD_ROWS}
 
@@ -133,6 +132,11 @@ def compare_context(cmp, runs, floor):
                     "only_old": cmp.only_old,
                     "only_new": cmp.only_new, "summary": cmp.summary(),
                     "verdict": phrases.verdict, "count_change": phrases.count_change,
+                    "time_verdict": phrases.time_verdict, "time_cell": phrases.time_cell,
+                    "fmt_p": phrases.fmt_p, "fmt_detectable": phrases.fmt_detectable,
+                    "runs": phrases.meta_text(cmp), "warnings": cmp.warnings,
+                    "inconclusive": (phrases.blind_text(cmp)
+                                     if cmp.rows and cmp.inconclusive() else None),
                     "interval": formats.fmt_interval, "log_line": phrases.log_line}}
 
 

@@ -1,13 +1,19 @@
 """The sentences and table rows that every renderer shares, so that the text, the Markdown and
 the page say the same thing in the same words."""
 
+import math
+
 from .. import labels
-from ..models.comparison import MIN_RUNS
-from ..models.fits import BY_SLOPE, MIN_FIT_SIZES
+from ..estimators import MOST_RUNS
+from ..models.comparison import MIN_RUNS, POWER_CHANGE
+from ..models.fits import (BY_SLOPE, CLEAR_FACTOR, LOWER_TERM, MIN_FIT_SIZES,
+                           MIN_MODEL_SIZES, POWER_FACTOR)
 from ..models.log import CUT
+from ..models.meta import META_NAME
+from ..models.methods import BELOW_FLOOR, CLOCK_STEPS
 from ..models.summary import per_bound, per_nlogn
 from .formats import (fmt_count, fmt_exp, fmt_interval, fmt_opt, fmt_pct, fmt_ratio,
-                      fmt_seconds, fmt_sig, plural)
+                      fmt_seconds, fmt_sig, fmt_time, plural)
 
 
 def run_line(log):
@@ -44,36 +50,47 @@ def either(names):
     return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " or " + names[-1]
 
 
+def formula(fit):
+    """The named family with its constants: "0.87 n log2 n + 4.1 n", "2 n + 50"."""
+    lower = LOWER_TERM[fit.model]
+    b = fit.lower
+    text = "%s %s" % (fmt_sig(fit.c), fit.model)
+    # Exact counts leave a lower term of rounding error, a millionth of the cost or less.
+    n = fit.largest
+    lead = {"n": n, "n log2 n": n * math.log2(n), "n^2": float(n) * n}[fit.model]
+    if abs(b) * (n if lower else 1) > 1e-6 * abs(fit.c) * lead:
+        text += " %s %s" % ("-" if b < 0 else "+", fmt_sig(abs(b)))
+        if lower:
+            text += " " + lower
+    return text
+
+
+def power_text(fit):
+    return "n^%s (%s to %s)" % (fmt_exp(fit.exponent), fmt_exp(fit.exponent_low),
+                                fmt_exp(fit.exponent_high))
+
+
 def verdict_text(fit):
-    """What the exponent's interval decides: one model, several it cannot tell apart, or
-    none (saying where the exponent lies against the models' slopes over these sizes)."""
-    consistent = fit.models_consistent
-    if len(consistent) == 1:
-        return consistent[0]
-    if consistent:
-        return "%s: the interval holds %s; add larger sizes" % (
-            either(consistent), "both" if len(consistent) == 2 else "all three")
-    # None: say which model comes nearest and by how much its slope misses the interval, so
-    # that a sort whose lower-order terms bend the curve reads differently from n^1.70.
-    def gap(m):
-        return max(fit.exponent_low - fit.slopes[m], fit.slopes[m] - fit.exponent_high)
-    near = min(BY_SLOPE, key=gap)
-    g = gap(near)
-    return "none of %s; nearest %s, whose slope here, %s, lies %s %s the interval" % (
-        ", ".join(BY_SLOPE), near, fmt_exp(fit.slopes[near]),
-        "%.3f" % g if g < 0.005 else fmt_exp(g),
-        "below" if fit.slopes[near] < fit.exponent_low else "above")
+    """What the fits decide: the family with its constants, the families the data cannot
+    tell apart, or none (with the power law the data follow)."""
+    if fit.verdict == "named":
+        return "%s (95%%: %s to %s for the %s)" % (formula(fit), fmt_sig(fit.c_low),
+                                                  fmt_sig(fit.c_high), fit.model)
+    if fit.verdict == "undecided":
+        return "undecided: %s - add sizes above %d" % (either(fit.candidates), fit.largest)
+    if fit.verdict == "none":
+        return "none: grows like %s" % power_text(fit)
+    return "too few sizes to name a model (%d; %d needed)" % (fit.sizes_used, MIN_MODEL_SIZES)
 
 
-def constants_text(fit):
-    """c with its interval for every model the exponent's interval allows."""
-    return ", ".join("c = %s for %s (95%%: %s to %s)" % (
-        fmt_sig(c), m, fmt_sig(lo), fmt_sig(hi)) for m, (c, lo, hi) in fit.constants.items())
+def errors_text(fit):
+    """The relative error of every family not named and of the power law."""
+    parts = ["%s %s" % (m, fmt_pct(fit.others[m])) for m in BY_SLOPE if m in fit.others]
+    return ", ".join(parts + ["n^k %s" % fmt_pct(fit.power_error)])
 
 
 def describe_fit(fit, floor):
-    """One line: the measured exponent with its interval, what it decides, c for every model
-    it allows and the models' errors; or why there is no fit."""
+    """One line: what the fits decide, the power law, the errors; or why there is no fit."""
     floor_text = "%s s" % fmt_seconds(floor)
     left_out = []
     if fit.below_floor:
@@ -87,17 +104,14 @@ def describe_fit(fit, floor):
         if left_out:
             text += "; left out: " + ", ".join(left_out)
         return text + "); a fit needs %d" % MIN_FIT_SIZES
-    text = "%s: grows like n^%s (95%%: %s to %s): %s" % (
-        fit.measure, fmt_exp(fit.exponent), fmt_exp(fit.exponent_low),
-        fmt_exp(fit.exponent_high), verdict_text(fit))
-    if fit.constants:
-        text += "; " + constants_text(fit)
+    text = "%s: %s" % (fit.measure, verdict_text(fit))
+    if fit.verdict != "none":
+        text += "; grows like %s" % power_text(fit)
     if fit.model:
-        text += ", err %s; other models: " % fmt_pct(fit.error)
+        text += "; err %s; others: " % fmt_pct(fit.error)
     else:
         text += "; err: "
-    text += ", ".join("%s %s" % (m, fmt_pct(fit.others[m])) for m in BY_SLOPE
-                      if m in fit.others)
+    text += errors_text(fit)
     text += "; " + plural(fit.sizes_used, "size")
     if left_out:
         text += " (left out: " + ", ".join(left_out) + ")"
@@ -105,11 +119,13 @@ def describe_fit(fit, floor):
 
 
 def fits_heading(floor):
-    return ("Fits: grows like n^k is the slope of log y against log n, with its 95%% interval; "
-            "a model of\n c*f(n), f in {n, n log2 n, n^2}, is named when its slope over the "
-            "sizes used is the only one\n inside that interval; c by least squares on log "
-            "scales (every size weighs the same), with its\n 95%% interval; err = typical "
-            "relative deviation; times below %s s left out):" % fmt_seconds(floor))
+    return ("Fits: a*f(n) + b*g(n) for f in {n, n log2 n, n^2} (g = 1 for n, else n), by least "
+            "squares on\n relative error; a family is named when its a is significant, a*f(n) "
+            "is half the cost or more\n at the largest size, it errs at most %g times as much "
+            "as the best c*n^k and every other\n family errs %g times as much or more; grows "
+            "like n^k: the power law's exponent with its\n 95%% interval; err = root mean "
+            "square relative deviation; times below %s s left out):" % (
+                POWER_FACTOR, CLEAR_FACTOR, fmt_seconds(floor)))
 
 
 def verdict(row):
@@ -139,56 +155,250 @@ def ended_text(log):
 def method_text(cmp):
     """How the comparison reads the data, for the heading of the text, page and Markdown."""
     t = 100 * cmp.threshold
-    if cmp.by_runs:
+    if cmp.by_runs and cmp.paired:
+        unit = ("Times: the unit is the pair of runs (%d pairs, old and new run one after the "
+                "other); ratio = geometric mean over the pairs of new/old of the runs' medians, "
+                "with the t interval (95%%) on their logs, so what the machine did to both "
+                "runs of a pair cancels." % len(cmp.old.logs))
+    elif cmp.by_runs:
         unit = ("Times: the unit is the run (each run's median per experiment, %d and %d runs); "
                 "ratio = geometric mean of the new runs' medians / that of the old, with "
-                "Welch's t interval (95%%) on log times." % (len(cmp.old.logs),
+                "Student's t interval (95%%) on log times, their variance pooled over both "
+                "sides." % (len(cmp.old.logs),
                                                               len(cmp.new.logs)))
     else:
         unit = ("Times: the unit is the repeat; ratio = Hodges-Lehmann shift of log times "
                 "new/old over the repeats, with the Mann-Whitney U test's p and its "
                 "95% interval.")
+    unit += (" Shown times: the geometric mean of each run's median, \u00b1 the spread (standard "
+             "deviation on the log scale) of the %s." % ("runs' medians" if min(
+                 len(cmp.old.logs), len(cmp.new.logs)) > 1 else "repeats"))
     judged = ("Counts on random input: the same over the repeats. " if not cmp.same_seed
               else "")
     exact = labels.EXACT_ARRANGEMENTS + (labels.SEEDED_ARRANGEMENTS if cmp.same_seed else ())
+    seeded = (" (every run recorded seed %d)" % cmp.seed if cmp.seed is not None else "")
     return [unit,
-            "%sCounts on %s are exact: any difference is CHANGED." % (
-                judged, ", ".join(exact[:-1]) + " and " + exact[-1]),
+            "%sCounts on %s are exact%s: any difference is CHANGED." % (
+                judged, ", ".join(exact[:-1]) + " and " + exact[-1], seeded),
             "Verdict: slower/faster when the interval lies wholly beyond %g%% and q < %g "
             "(q: p adjusted by Benjamini-Hochberg over the time rows, and over the count "
-            "rows); same when it lies within %g%%; otherwise unclear. Times below %s s are "
-            "not judged." % (t, cmp.alpha, t, fmt_seconds(cmp.floor))]
+            "rows); same (~) when it lies within %g%%; otherwise unclear. Detectable: the "
+            "smallest change the row's interval tells from none (its half-width). Times "
+            "below %s are not judged." % (t, cmp.alpha, t, fmt_time(cmp.floor))]
 
 
 def few_runs_text(cmp):
     if cmp.by_runs:
         return None
     return ("With fewer than %d runs per side the repeats are taken as independent, so a "
-            "shift of the whole machine between the runs cannot be told from a change: for "
-            "a verdict that can, give %d or more runs per side (--compare OLD1 OLD2 OLD3 "
-            "--to NEW1 NEW2 NEW3), made interleaved on the same idle CPU with the same "
-            "--seed." % (MIN_RUNS, MIN_RUNS))
+            "shift of the whole machine between the runs cannot be told from a change, and "
+            "no interval holds the variance between runs: for a verdict that can, give %d "
+            "or more runs per side, made interleaved on the same idle CPU with the same "
+            "--seed (sortbench-ab OLD NEW --runs %d does that)." % (MIN_RUNS, MIN_RUNS,
+                                                                   MIN_RUNS))
+
+
+def fmt_p(p):
+    if p is None:
+        return "-"
+    return "p<0.001" if p < 0.001 else "p=%.3f" % p
+
+
+def fmt_spread(x):
+    return "" if x is None else " \u00b1%s" % fmt_pct(x)
+
+
+def time_cell(value, spread):
+    """"412 \u00b5s \u00b12.1%": the time a side shows, and its spread."""
+    return fmt_time(value) + fmt_spread(spread)
+
+
+def fmt_detectable(x):
+    return "-" if x is None else "\u00b1" + fmt_pct(x)
+
+
+def fmt_runs(n):
+    if n is None:
+        return "-"
+    return "more than %d" % MOST_RUNS if n > MOST_RUNS else str(n)
+
+
+def _run_name(cmp, side, index):
+    logs = cmp.old.logs if side == "old" else cmp.new.logs
+    return "%s run %d (%s)" % (side, index + 1, logs[index].path)
 
 
 def summary_text(cmp):
+    """The run summary: the geometric mean with its interval over the runs (or why there
+    is none), the runs' levels, an outlying run, and the machine-wide warning."""
     s = cmp.run_summary
     if not s.rows:
         return ["Run summary: no time was judged."]
-    lines = ["Run summary: geometric mean of %s %s (95%%: %s, over the %s); %d above 1, "
-             "%d below." % (plural(s.rows, "time ratio"), fmt_ratio(s.ratio),
-                            fmt_interval(s.low, s.high).replace("-", " to ")
-                            if s.low is not None else "no interval", s.unit,
-                            s.slower_side, s.faster_side)]
+    if s.low is not None:
+        interval = "95%%: %s to %s, over the %s" % (fmt_ratio(s.low), fmt_ratio(s.high),
+                                                    s.unit)
+    else:
+        interval = "no interval: %s" % s.no_interval
+    lines = ["Run summary: geometric mean of %s %s (%s); %d above 1, %d below." % (
+        plural(s.rows, "time ratio"), fmt_ratio(s.ratio), interval, s.slower_side,
+        s.faster_side)]
+    if s.levels and len(s.levels[0]) + len(s.levels[1]) > 2:
+        lines.append("Run levels (each run's geometric mean time over the %s every run "
+                     "holds, against its side's median run): old %s; new %s." % (
+                         plural(s.experiments, "experiment"),
+                         ", ".join(fmt_ratio(v) for v in s.levels[0]),
+                         ", ".join(fmt_ratio(v) for v in s.levels[1])))
+    if s.outlier:
+        side, index, level = s.outlier
+        lines.append("Warning: %s is %s %s than its side's median run, and further off than "
+                     "any other run: the machine was not the same while it ran; rerun it, or "
+                     "compare without it." % (_run_name(cmp, side, index),
+                                              fmt_pct(abs(level - 1)),
+                                              "slower" if level > 1 else "faster"))
+    if s.detectable is not None:
+        text = ("Power: the run summary tells a change of %s from none; a change of %s "
+                "would need about %s runs a side" % (
+                    fmt_pct(s.detectable), fmt_pct(POWER_CHANGE), fmt_runs(s.runs_needed)))
+        if s.between_share is not None:
+            text += ("; %s of a run's variance lies between runs (Kalibera and Jones), so "
+                     "%s" % (fmt_pct(s.between_share),
+                             "more runs help, more repeats per run hardly"
+                             if s.between_share >= 0.5 else
+                             "more repeats per run help as much as more runs"))
+        lines.append(text + ".")
     if s.together:
-        lines.append("Warning: %d of %d experiments moved the same way, the sign of a "
-                     "machine-wide shift rather than of a change in the code; compare runs "
-                     "made interleaved on the same idle CPU." % (
-                         max(s.slower_side, s.faster_side), s.rows))
+        lines.append("Warning: %d of %d experiments moved the same way and the interval over "
+                     "the runs excludes 1: either every method changed alike, or the machine "
+                     "did between the two sides%s." % (
+                         max(s.slower_side, s.faster_side), s.rows,
+                         "" if cmp.paired else "; runs made in pairs (sortbench-ab) tell "
+                         "the two apart"))
     return lines
 
 
+def blind_text(cmp):
+    """Why the data could have missed a change of the threshold."""
+    t = fmt_pct(cmp.threshold)
+    blind = cmp.blind()
+    parts = []
+    if blind:
+        widest = max(blind, key=lambda r: math.inf if r.detectable is None else r.detectable)
+        worst = ("no interval" if widest.detectable is None
+                 else fmt_detectable(widest.detectable))
+        parts.append("%d of %d judged time rows could not have detected a change of %s (the "
+                     "widest: %s %s %d, %s)" % (len(blind), len(cmp.judged_times()), t,
+                                               widest.method, widest.arrangement,
+                                               widest.size, worst))
+        needs = sorted(r.runs_needed for r in cmp.judged_times() if r.runs_needed is not None)
+        if needs:
+            parts.append("for a change of %s to be seen in half of the rows, about %s runs a "
+                         "side would do, in every row %s" % (
+                             fmt_pct(POWER_CHANGE), fmt_runs(needs[(len(needs) - 1) // 2]),
+                             fmt_runs(needs[-1])))
+    s = cmp.run_summary
+    if s is not None and s.rows and s.low is None:
+        parts.append("the run summary has no interval (%s)" % s.no_interval)
+    return "; ".join(parts)
+
+
+def meta_text(cmp):
+    """What the runs' metadata says, in one line; None without metadata."""
+    metas = [m for m in cmp.old.metas + cmp.new.metas if m]
+    if not metas:
+        return None
+
+    def values(key, side=None):
+        ms = metas if side is None else [m for m in side.metas if m]
+        return sorted({str(m[key]) for m in ms if m.get(key) is not None})
+
+    parts = []
+    machine = [", ".join(values(k)) for k in ("host", "cpu_model", "kernel") if values(k)]
+    if machine:
+        parts.append("on " + "; ".join(machine))
+    for key, word in (("seed", "seed"), ("cpu", "CPU"), ("governor", "governor")):
+        if values(key):
+            parts.append("%s %s" % (word, ", ".join(values(key))))
+    for which, side in (("old", cmp.old), ("new", cmp.new)):
+        v = values("version", side)
+        sums = values("program_sha256", side)
+        if v or sums:
+            parts.append("%s %s (sha256 %s)" % (which, ", ".join(v) or "?",
+                                                ", ".join(x[:12] for x in sums)))
+    loads = [x for m in metas for key in ("load_before", "load_after")
+             if isinstance(m.get(key), list) and m[key] for x in m[key][:1]]
+    if loads:
+        parts.append("load average %s to %s" % (min(loads), max(loads)))
+    if cmp.paired:
+        parts.append("made in pairs")
+    return "Runs (from their %s): %s." % (META_NAME, "; ".join(parts))
+
+
 COMPARE_HEADER = ["method", "size", "runs", "reps", "time old", "time new", "ratio",
-                  "95% interval", "p", "q", "time", "assignments", "comparisons"]
+                  "95% interval", "p", "q", "detectable", "time", "assignments",
+                  "comparisons"]
+# Which columns are numbers, for the Markdown table's alignment.
+COMPARE_NUMERIC = [False] + [True] * 10 + [False] * 3
+
+
+def time_verdict(row):
+    """verdict() with "~" for no change, as in the compact view."""
+    return "~" if row.change == "same" and not row.changed else verdict(row)
+
+
+def compare_row(key, m):
+    """One experiment's row of the full table (--all)."""
+    t = m["seconds"]
+    return [key[1], str(key[2]), "%d/%d" % (t.old_runs, t.new_runs),
+            "%d/%d" % (t.old_reps, t.new_reps), time_cell(t.old, t.old_spread),
+            time_cell(t.new, t.new_spread), fmt_ratio(t.ratio), fmt_interval(t.low, t.high),
+            fmt_p(t.p_value), fmt_opt(t.q_value, "%.3f"), fmt_detectable(t.detectable),
+            time_verdict(t), count_cell(m["assignments"]), count_cell(m["comparisons"])]
+
+
+COMPACT_HEADER = ["experiment", "old", "new", "ratio", "95% interval", "p", "verdict"]
+COMPACT_NUMERIC = [False] + [True] * 5 + [False]
+
+
+def called(row):
+    return bool(row.changed) or row.change in ("slower", "faster")
+
+
+def compact_rows(cmp, show_all=False):
+    """One line per experiment and measure with a call (every time row with show_all), the
+    times first, then the counts; and the geometric mean of the time ratios last."""
+    rows = []
+    times = [r for r in cmp.rows if r.measure == "seconds"]
+    counts = [r for r in cmp.rows if r.measure != "seconds"]
+    for r in times:
+        if show_all or called(r):
+            rows.append(["%s %s %d" % (r.method, r.arrangement, r.size),
+                         time_cell(r.old, r.old_spread), time_cell(r.new, r.new_spread),
+                         fmt_ratio(r.ratio), fmt_interval(r.low, r.high), fmt_p(r.p_value),
+                         time_verdict(r)])
+    for r in counts:
+        if called(r):
+            rows.append(["%s %s %d %s" % (r.method, r.arrangement, r.size, r.measure),
+                         fmt_count(r.old), fmt_count(r.new), fmt_ratio(r.ratio),
+                         "exact" if r.exact else fmt_interval(r.low, r.high),
+                         "-" if r.exact else fmt_p(r.p_value),
+                         ("CHANGED " + count_change(r)) if r.changed else verdict(r)])
+    s = cmp.run_summary
+    if s is not None and s.rows:
+        rows.append(["geomean of %s" % plural(s.rows, "time row"), "", "", fmt_ratio(s.ratio),
+                     fmt_interval(s.low, s.high), "",
+                     "" if s.low is None else "~" if s.low <= 1 <= s.high else
+                     "moved" if not s.together else "moved together"])
+    return rows
+
+
+def compact_note(cmp, show_all):
+    """What the compact view leaves out."""
+    times = [r for r in cmp.rows if r.measure == "seconds"]
+    shown = sum(called(r) for r in times)
+    if show_all or shown == len(times):
+        return None
+    return ("Only the calls are listed: %d of %s, and any count called or changed; --all "
+            "lists every row." % (shown, plural(len(times), "time row")))
 
 
 def count_change(row):
@@ -228,7 +438,8 @@ def ratio_cell(r):
     if r.measure != "seconds" and r.exact:
         return "%.4f exact" % r.ratio
     if r.low is None:
-        return fmt_ratio(r.ratio)
+        short = {BELOW_FLOOR: "below floor", CLOCK_STEPS: "clock steps"}.get(r.note)
+        return fmt_ratio(r.ratio) + (" (%s)" % short if short else "")
     return "%s (%s-%s)" % (fmt_ratio(r.ratio), fmt_ratio(r.low), fmt_ratio(r.high))
 
 
@@ -267,10 +478,24 @@ def methods_summary(cmp, arrangement, floor):
     return text
 
 
-def methods_legend(cmp):
+def methods_legend(cmp, floor):
     return ("A = %s, B = %s; B/A below 1: B is cheaper or faster. Counts: ratio of the "
             "medians, exact on %s input where every repeat gave the same value, else with "
             "the range of B/A over pairs of repeats. Times: ratio of the geometric means of "
             "the repeats with its 95%% interval (Welch's t on log times; needs 2 repeats a "
-            "side, else the ratio of the medians alone)." % (
-                cmp.a, cmp.b, " and ".join(labels.EXACT_ARRANGEMENTS)))
+            "side, else the ratio of the medians alone; none when a median lies below the "
+            "time floor, %s, or when every repeat of a method took the same number of the "
+            "clock's steps: such spreads are the clock's)." % (
+                cmp.a, cmp.b, " and ".join(labels.EXACT_ARRANGEMENTS), fmt_time(floor)))
+
+
+def methods_blocks_text(cmp):
+    """The warning for repeats that ran as blocks of consecutive lines; None if none did."""
+    if not cmp.blocks:
+        return None
+    shown = ", ".join("%s %d" % k for k in cmp.blocks[:5])
+    more = " and %d more" % (len(cmp.blocks) - 5) if len(cmp.blocks) > 5 else ""
+    return ("Warning: at %s (%s%s) each method's repeats ran as one block of consecutive "
+            "lines, so they share the machine's state of that moment and the time "
+            "intervals there hold less than they seem: interleave the two methods' lines in "
+            "in.txt." % (plural(len(cmp.blocks), "experiment"), shown, more))

@@ -2,11 +2,13 @@
 
 from .. import labels
 from ..models.methods import arrangements
-from .formats import fmt_interval, fmt_opt, fmt_ratio, fmt_seconds, plural
-from .phrases import (COMPARE_HEADER, METHODS_HEADER, TABLE_HEADER, count_cell, describe_fit,
-                      ended_text, few_runs_text, fits_heading, log_line, method_text,
-                      methods_legend, methods_summary, methods_table_rows, rows_by_key,
-                      run_line, summary_text, table_rows, totals_line, verdict)
+from .formats import fmt_time, plural
+from .phrases import (COMPACT_HEADER, COMPARE_HEADER, METHODS_HEADER, TABLE_HEADER,
+                      blind_text, compact_note, compact_rows, compare_row, describe_fit,
+                      ended_text, few_runs_text, fits_heading, log_line, meta_text,
+                      method_text, methods_blocks_text, methods_legend, methods_summary,
+                      methods_table_rows, rows_by_key, run_line, summary_text, table_rows,
+                      totals_line)
 
 
 def render_table(header, rows):
@@ -38,29 +40,38 @@ def report(log, groups, fits, floor):
     return "\n".join(lines) + "\n"
 
 
-def compare_report(cmp):
+def compare_report(cmp, show_all=False):
+    """The comparison: its logs and method, then the calls in one table (every experiment
+    per arrangement with show_all), the totals, the run summary and the power."""
     lines = ["old: " + log_line(log) for log in cmp.old.logs]
     lines += ["new: " + log_line(log) for log in cmp.new.logs]
+    runs = meta_text(cmp)
+    if runs:
+        lines.append(runs)
+    lines += ["Warning: " + w for w in cmp.warnings]
     lines += method_text(cmp)
     few = few_runs_text(cmp)
     if few:
         lines.append(few)
-    by_key = rows_by_key(cmp)
-    for arr in labels.ARRANGEMENTS:
-        keys = [k for k in by_key if k[0] == arr]
-        if not keys:
-            continue
-        rows = []
-        for key in sorted(keys, key=lambda k: (labels.method_order(k[1]), k[2])):
-            m = by_key[key]
-            t = m["seconds"]
-            rows.append([key[1], str(key[2]), "%d/%d" % (t.old_runs, t.new_runs),
-                         "%d/%d" % (t.old_reps, t.new_reps),
-                         fmt_seconds(t.old), fmt_seconds(t.new), fmt_ratio(t.ratio),
-                         fmt_interval(t.low, t.high), fmt_opt(t.p_value, "%.3f"),
-                         fmt_opt(t.q_value, "%.3f"), verdict(t),
-                         count_cell(m["assignments"]), count_cell(m["comparisons"])])
-        lines += ["", "== %s ==" % arr] + render_table(COMPARE_HEADER, rows)
+    if show_all:
+        by_key = rows_by_key(cmp)
+        for arr in labels.ARRANGEMENTS:
+            keys = [k for k in by_key if k[0] == arr]
+            if not keys:
+                continue
+            rows = [compare_row(key, by_key[key]) for key in
+                    sorted(keys, key=lambda k: (labels.method_order(k[1]), k[2]))]
+            lines += ["", "== %s ==" % arr] + render_table(COMPARE_HEADER, rows)
+        last = compact_rows(cmp)[-1:]
+        if last and last[0][0].startswith("geomean"):
+            lines += [""] + render_table(COMPACT_HEADER, last)
+    elif cmp.rows:
+        rows = compact_rows(cmp)
+        lines += [""] + (render_table(COMPACT_HEADER, rows) if rows else
+                         ["No time was called slower or faster and no count changed."])
+        note = compact_note(cmp, show_all)
+        if note:
+            lines.append(note)
     for which, missing in (("old", cmp.only_old), ("new", cmp.only_new)):
         if missing:
             lines += ["", "Only in the %s logs (%s):" % (which, plural(len(missing),
@@ -68,16 +79,21 @@ def compare_report(cmp):
             lines += ["  %s %s %d" % (m, a, n) for a, m, n in missing]
     lines += ["", totals_line(cmp)]
     lines += summary_text(cmp)
+    if cmp.rows and cmp.inconclusive():
+        lines.append("Inconclusive: %s." % blind_text(cmp))
     if not cmp.rows:
         lines.append("No experiment is in both sides: nothing was compared.")
     return "\n".join(lines) + "\n"
 
 
 def methods_report(cmp, floor):
-    lines = ["", "== %s against %s ==" % (cmp.b, cmp.a), methods_legend(cmp)]
+    lines = ["", "== %s against %s ==" % (cmp.b, cmp.a), methods_legend(cmp, floor)]
+    blocks = methods_blocks_text(cmp)
+    if blocks:
+        lines.append(blocks)
     for arr in arrangements(cmp):
         lines += ["", "-- %s --" % arr]
-        lines += render_table(METHODS_HEADER, methods_table_rows(cmp, arr, fmt_seconds))
+        lines += render_table(METHODS_HEADER, methods_table_rows(cmp, arr, fmt_time))
         s = methods_summary(cmp, arr, floor)
         if s:
             lines.append(s)

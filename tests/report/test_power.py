@@ -1,0 +1,209 @@
+"""What a comparison can detect: the estimators it rests on against SciPy, the gate's three
+outcomes, runs compared pair by pair, the runs' levels and the metadata runs carry."""
+
+import json
+import math
+import random
+import unittest
+
+import numpy as np
+from scipy import stats as sps
+
+from helpers import TempDirCase, log, result
+from sortbench_report import estimators
+from sortbench_report.models import comparison
+
+METHODS = ("Quicksort", "Heapsort", "Mergesort")
+SIZES = (10000, 100000)
+
+
+def run(seed, noise, level=1.0, scale=lambda m: 1.0, reps=3):
+    """One run's log text: every method on random input, times with log-normal noise of
+    `noise`, the whole run at `level`; the counts of one array, as with one --seed."""
+    rng = random.Random(seed)
+    return log(*(result(m, "Random", n, 2 * n, 3 * n,
+                        level * scale(m) * 1e-8 * n * (k + 2) * math.exp(rng.gauss(0, noise)))
+                 for _ in range(reps) for k, m in enumerate(METHODS) for n in SIZES))
+
+
+class EstimatorTest(unittest.TestCase):
+    def samples(self, seed, m=3, n=3, shift=0.1):
+        rng = np.random.default_rng(seed)
+        return np.exp(rng.normal(0, 0.05, m)), np.exp(rng.normal(shift, 0.05, n))
+
+    def test_student_and_paired_against_scipy(self):
+        # (estimator, SciPy's test of new against old shifted by a log ratio)
+        cases = [(estimators.student,
+                  lambda a, b, r: sps.ttest_ind(np.log(b), np.log(a) + r, equal_var=True)),
+                 (estimators.paired, lambda a, b, r: sps.ttest_rel(np.log(b), np.log(a) + r))]
+        for estimate, test in cases:
+            for seed in range(3):
+                with self.subTest(estimate.__name__, seed=seed):
+                    a, b = self.samples(seed, 4, 4)
+                    est = estimate(a, b)
+                    self.assertAlmostEqual(est.p_value, test(a, b, 0).pvalue, places=12)
+                    for bound in (est.low, est.high):
+                        self.assertAlmostEqual(test(a, b, math.log(bound)).pvalue, 0.05,
+                                               places=9)
+
+    def test_detectable_and_runs_needed(self):
+        self.assertAlmostEqual(estimators.detectable(1.0 / 1.1, 1.1), 0.1)
+        self.assertIsNone(estimators.detectable(None, None))
+        for var, pairs in ((0.01, False), (0.0004, False), (0.01, True)):
+            with self.subTest(var=var, pairs=pairs):
+                n = estimators.runs_needed(var, 0.10, pairs)
+
+                def half(k):
+                    df = k - 1 if pairs else 2 * k - 2
+                    return sps.t.ppf(0.975, df) * math.sqrt(var * (1 if pairs else 2) / k)
+                self.assertLessEqual(half(n), math.log(1.1))
+                if n > 2:
+                    self.assertGreater(half(n - 1), math.log(1.1))
+        self.assertIsNone(estimators.runs_needed(None, 0.1))
+        self.assertEqual(estimators.runs_needed(100.0, 0.1), estimators.MOST_RUNS + 1)
+
+
+class GateTest(TempDirCase):
+    def compare(self, old, new, *extra):
+        for i, text in enumerate(old):
+            self.write("old%d.txt" % i, text)
+        for i, text in enumerate(new):
+            self.write("new%d.txt" % i, text)
+        return self.run_main("compare", *("old%d.txt" % i for i in range(len(old))), "--to",
+                             *("new%d.txt" % i for i in range(len(new))),
+                             "--fail-on-regression", *extra)
+
+    def test_three_outcomes(self):
+        heap = lambda m: 1.5 if m == "Heapsort" else 1.0  # noqa: E731
+        # (case, old runs, new runs, status, text in the output)
+        cases = [
+            ("precise A/A: clear", [run(s, 0.002) for s in (1, 2, 3)],
+             [run(s, 0.002) for s in (4, 5, 6)], 0, "~"),
+            ("noisy A/A: inconclusive", [run(s, 0.2) for s in (1, 2, 3)],
+             [run(s, 0.2) for s in (4, 5, 6)], 5, "could not have detected a change of 5.0%"),
+            ("one run a side: inconclusive", [run(1, 0.002)], [run(4, 0.002)], 5,
+             "no interval: fewer than 3 runs a side"),
+            ("Heapsort x1.5: regression", [run(s, 0.02) for s in (1, 2, 3)],
+             [run(s, 0.02, scale=heap) for s in (4, 5, 6)], 3, "Heapsort Random 10000"),
+        ]
+        for name, old, new, status, text in cases:
+            with self.subTest(name):
+                got, out, err = self.compare(old, new)
+                self.assertEqual(got, status, out + err)
+                self.assertIn(text, out)
+                if status == 5:
+                    self.assertIn("inconclusive", err)
+                for f in self.dir.iterdir():
+                    f.unlink()
+
+    def test_compact_view_lists_only_calls_and_all_lists_every_row(self):
+        heap = lambda m: 1.5 if m == "Heapsort" else 1.0  # noqa: E731
+        old = [run(s, 0.02) for s in (1, 2, 3)]
+        new = [run(s, 0.02, scale=heap) for s in (4, 5, 6)]
+        _, out, _ = self.compare(old, new)
+        listed = [l.split()[0] for l in out.splitlines() if l.endswith("SLOWER")]
+        self.assertEqual(listed, ["Heapsort", "Heapsort"])
+        self.assertNotIn("Quicksort Random", out)
+        self.assertRegex(out, r"geomean of 6 time rows\s+1\.\d{3}\s+[\d.]+-[\d.]+")
+        self.assertIn("Only the calls are listed: 2 of 6 time rows", out)
+        _, full, _ = self.compare(old, new, "--all")
+        self.assertEqual(full.count("Quicksort "), 2)
+        self.assertIn("detectable", full)
+        self.assertNotIn("Only the calls are listed", full)
+
+
+class PairedTest(unittest.TestCase):
+    def test_drift_common_to_a_pair_cancels(self):
+        # The machine drifts between pairs (levels 1, 1.3, 0.8), both runs of a pair alike;
+        # the new build is 10% slower throughout.
+        levels = (1.0, 1.3, 0.8)
+        old = [parse_log(run(i, 0.003, level)) for i, level in enumerate(levels)]
+        new = [parse_log(run(10 + i, 0.003, level * 1.1)) for i, level in enumerate(levels)]
+        unpaired = comparison.compare(old, new)
+        paired = comparison.compare(old, new, paired=True)
+        self.assertEqual({r.unit for r in paired.judged_times()}, {"pairs"})
+        self.assertEqual({r.change for r in unpaired.judged_times()}, {"unclear"})
+        self.assertEqual({r.change for r in paired.judged_times()}, {"slower"})
+        u, p = unpaired.run_summary, paired.run_summary
+        self.assertLess(math.log(p.high / p.low), math.log(u.high / u.low) / 10)
+        self.assertAlmostEqual(p.ratio, 1.1, delta=0.01)
+        self.assertFalse(paired.inconclusive())
+        # What the rows show is what their ratio divides: the geometric mean of run medians.
+        row = paired.judged_times()[0]
+        self.assertAlmostEqual(row.new / row.old, row.ratio)
+
+
+class LevelsTest(unittest.TestCase):
+    def test_outlying_run_is_named_and_a_shift_within_the_runs_spread_is_not_machine_wide(self):
+        old = [parse_log(run(s, 0.01, level)) for s, level in ((1, 1.0), (2, 1.01), (3, 1.3))]
+        new = [parse_log(run(s, 0.01)) for s in (4, 5, 6)]
+        cmp = comparison.compare(old, new)
+        s = cmp.run_summary
+        self.assertEqual(s.outlier[:2], ("old", 2))
+        self.assertAlmostEqual(s.outlier[2], 1.3 / 1.01, delta=0.02)
+        self.assertAlmostEqual(s.levels[1][1], 1.0)
+        # Every experiment moved the same way, but the runs' spread holds it.
+        self.assertEqual(s.faster_side, s.rows)
+        self.assertLess(s.low, 1)
+        self.assertFalse(s.together)
+
+
+def parse_log(text):
+    from sortbench_report.models.log import parse_text
+    return parse_text(text)
+
+
+class MetadataTest(TempDirCase):
+    def make(self, side, pair, text, **meta):
+        folder = self.dir / ("%s%d" % (side, pair))
+        folder.mkdir()
+        (folder / "log.txt").write_text(text)
+        data = {"side": side, "pair": pair, "series": "s", "seed": 7, "host": "h",
+                "cpu_model": "c", "kernel": "k", "script_sha256": "x", "cpu": 3}
+        data.update(meta)
+        (folder / "run.json").write_text(json.dumps(data))
+        return "%s%d/log.txt" % (side, pair)
+
+    def test_pairs_seed_and_differences_come_from_the_metadata(self):
+        # Logs given out of pair order; one new count differs on random input, which only a
+        # recorded common seed makes a CHANGED count.
+        old = [self.make("old", p, run(p, 0.003, level)) for p, level in ((2, 1.3), (1, 1.0),
+                                                                         (3, 0.8))]
+        new = [self.make("new", p, run(p, 0.003, level * 1.1).replace(
+            "Assignments:      20000", "Assignments:      %d" % (20000 + (p == 1))))
+            for p, level in ((1, 1.0), (2, 1.3), (3, 0.8))]
+        status, out, err = self.run_main("compare", *old, "--to", *new)
+        self.assertEqual(status, 0, err)
+        self.assertIn("the unit is the pair of runs", out)
+        self.assertIn("every run recorded seed 7", out)
+        self.assertIn("CHANGED 20000 -> 20000/20001", out)
+        self.assertIn("Runs (from their run.json): on h; c; k; seed 7; CPU 3", out)
+        self.assertRegex(out, r"Heapsort Random 100000 .* SLOWER")
+        # --unpaired: the drift between pairs is noise again.
+        status, out, err = self.run_main("compare", *old, "--to", *new, "--unpaired")
+        self.assertIn("the unit is the run (", out)
+        self.assertNotIn("SLOWER", out)
+
+    def test_differing_machines_seeds_and_scripts_are_warned_of(self):
+        # (what differs, metadata of the new run, warning)
+        cases = [("host", {"host": "other"}, "the runs differ in host (h, other)"),
+                 ("seed", {"seed": 8}, "the runs record different seeds (7, 8): counts on random "
+                  "input are judged as samples, whatever --same-seed says"),
+                 ("script", {"script_sha256": "y"}, "the runs ran different scripts")]
+        for name, meta, warning in cases:
+            with self.subTest(name):
+                for f in sorted(self.dir.rglob("*"), reverse=True):
+                    f.rmdir() if f.is_dir() else f.unlink()
+                old = self.make("old", 1, run(1, 0.01))
+                new = self.make("new", 1, run(2, 0.01), **meta)
+                status, out, err = self.run_main("compare", old, new, "--same-seed")
+                self.assertIn("warning: " + warning, err)
+                self.assertIn("Warning: " + warning, out)
+        (self.dir / "new1" / "run.json").write_text("{not json")
+        status, out, err = self.run_main("compare", old, new)
+        self.assertEqual(status, 0)
+        self.assertIn("new1/run.json is not JSON", err)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,284 @@
+"""sortbench-ab: two programs run alternately in fresh directories on one CPU with one seed,
+a metadata file beside every log, then the comparison of the two sides."""
+
+import argparse
+import datetime
+import hashlib
+import json
+import os
+import random
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+from . import cli
+from .models.meta import META_NAME
+
+PROG = "sortbench-ab"
+USAGE = 2
+
+
+class Stop(Exception):
+    pass
+
+
+def _positive(text):
+    try:
+        v = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a whole number: %r" % text)
+    if v < 1:
+        raise argparse.ArgumentTypeError("must be 1 or more: %r" % text)
+    return v
+
+
+def _seed(text):
+    try:
+        v = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("not a whole number: %r" % text)
+    if not 0 <= v <= 4294967295:
+        raise argparse.ArgumentTypeError("must lie in 0 to 4294967295: %r" % text)
+    return v
+
+
+def parser():
+    p = argparse.ArgumentParser(
+        prog=PROG,
+        description="Run two sortbench programs alternately, each pair in random order, in "
+                    "fresh directories, pinned to one CPU and with one seed; write each run's "
+                    "log and a metadata file (%s) beside it; then compare the two sides "
+                    "pair by pair with sortbench-report." % META_NAME,
+        epilog="Exit status: 0 done (with --fail-on-regression: no regression and the data "
+               "could detect a change of the threshold); 1 a run failed; 2 bad arguments or "
+               "files; 3 and 5 as sortbench-report compare --fail-on-regression.")
+    p.add_argument("old", metavar="OLD_PROGRAM")
+    p.add_argument("new", metavar="NEW_PROGRAM")
+    p.add_argument("script", metavar="in.txt", nargs="?", default="in.txt",
+                   help="the experiments to run (default: in.txt here)")
+    p.add_argument("--runs", type=_positive, required=True, metavar="N",
+                   help="runs a side (3 or more for a verdict on times)")
+    p.add_argument("--cpu", type=int, metavar="C",
+                   help="the CPU to pin every run to (default: the last one this process "
+                        "may use)")
+    p.add_argument("--seed", type=_seed, metavar="S",
+                   help="the seed of every run (default: drawn at random and recorded)")
+    p.add_argument("--out", metavar="DIR", default="ab",
+                   help="the folder for the runs, created, not reused (default: ./ab)")
+    p.add_argument("--threshold", metavar="PERCENT", help="passed to the comparison")
+    p.add_argument("--alpha", metavar="Q", help="passed to the comparison")
+    p.add_argument("--fail-on-regression", action="store_true",
+                   help="passed to the comparison: its exit status becomes this one's")
+    p.add_argument("--all", action="store_true", help="passed to the comparison")
+    p.add_argument("--no-report", action="store_true",
+                   help="only make the runs; compare them later with sortbench-report "
+                        "compare DIR/old*/log.txt --to DIR/new*/log.txt")
+    return p
+
+
+def sha256(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def _read_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def cpu_model():
+    text = _read_text("/proc/cpuinfo") or ""
+    for line in text.splitlines():
+        key, _, value = line.partition(":")
+        if key.strip() in ("model name", "Model", "cpu model"):
+            return value.strip()
+    return None
+
+
+def governor(cpu):
+    text = _read_text("/sys/devices/system/cpu/cpu%d/cpufreq/scaling_governor" % cpu)
+    return text.strip() if text else None
+
+
+def load_average():
+    try:
+        return [round(x, 2) for x in os.getloadavg()]
+    except OSError:
+        return None
+
+
+def version(program):
+    try:
+        done = subprocess.run([program, "--version"], capture_output=True, timeout=30,
+                              stdin=subprocess.DEVNULL)
+    except (OSError, subprocess.SubprocessError):
+        return None
+    return done.stdout.decode("utf-8", "replace").strip() or None
+
+
+def now():
+    return datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds")
+
+
+def machine():
+    """What a comparison must find equal on both sides, and what else a reader wants."""
+    u = os.uname()
+    return {"host": socket.gethostname(), "cpu_model": cpu_model(), "kernel": u.release,
+            "machine": u.machine}
+
+
+def plan(runs, rng):
+    """(pair, side) in the order they run: each pair's order drawn anew."""
+    order = []
+    for i in range(1, runs + 1):
+        sides = ["old", "new"]
+        rng.shuffle(sides)
+        order += [(i, s) for s in sides]
+    return order
+
+
+def _pin(cpu):
+    return lambda: os.sched_setaffinity(0, {cpu})
+
+
+def run_one(program, script, folder, seed, cpu, common, extra):
+    os.mkdir(folder)
+    shutil.copyfile(script, os.path.join(folder, "in.txt"))
+    command = [program, "--seed", str(seed)]
+    meta = dict(common)
+    meta.update(extra)
+    meta.update({"command": command, "cwd": os.path.abspath(folder),
+                 "load_before": load_average(), "start": now()})
+    started = time.monotonic()
+    with open(os.path.join(folder, "stdout.txt"), "wb") as out:
+        try:
+            done = subprocess.run(command, cwd=folder, stdout=out, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL, preexec_fn=_pin(cpu))
+            status = done.returncode
+        except OSError as e:
+            raise Stop("cannot run %s: %s" % (program, e.strerror or e))
+    meta.update({"end": now(), "wall_seconds": round(time.monotonic() - started, 3),
+                 "load_after": load_average(), "exit_status": status})
+    with open(os.path.join(folder, META_NAME), "w", encoding="utf-8") as f:
+        json.dump(meta, f, indent=2, sort_keys=True)
+        f.write("\n")
+    return status
+
+
+class Progress:
+    def __init__(self, total):
+        self.total = total
+        self.tty = sys.stderr.isatty()
+        self.started = time.monotonic()
+
+    def show(self, done, what):
+        if not self.tty:
+            return
+        left = ""
+        if done:
+            rest = (time.monotonic() - self.started) / done * (self.total - done)
+            left = ", about %d s left" % round(rest) if rest >= 1 else ""
+        sys.stderr.write("\r\033[K%s: run %d of %d (%s)%s" % (PROG, done + 1, self.total,
+                                                              what, left))
+        sys.stderr.flush()
+
+    def end(self):
+        if self.tty:
+            sys.stderr.write("\r\033[K")
+            sys.stderr.flush()
+
+
+def _check(args):
+    for which in ("old", "new"):
+        path = getattr(args, which)
+        if not os.path.isfile(path) or not os.access(path, os.X_OK):
+            raise Stop("%s program %s is not an executable file" % (which, path))
+    if not os.path.isfile(args.script):
+        raise Stop("no script %s (give in.txt as the third argument)" % args.script)
+    allowed = sorted(os.sched_getaffinity(0))
+    if args.cpu is None:
+        args.cpu = allowed[-1]
+    elif args.cpu not in allowed:
+        raise Stop("--cpu %d: this process may use CPUs %s only" % (
+            args.cpu, ",".join(map(str, allowed))))
+    if os.path.lexists(args.out) and (not os.path.isdir(args.out) or os.listdir(args.out)):
+        raise Stop("%s exists and is not an empty folder: give another --out" % args.out)
+
+
+def main(argv=None, compare=cli.main):
+    args = parser().parse_args(argv)
+    try:
+        _check(args)
+        os.makedirs(args.out, exist_ok=True)
+    except Stop as e:
+        sys.stderr.write("%s: %s\n" % (PROG, e))
+        return USAGE
+    except OSError as e:
+        sys.stderr.write("%s: cannot create %s: %s\n" % (PROG, args.out, e.strerror or e))
+        return USAGE
+    rng = random.SystemRandom()
+    seed = args.seed if args.seed is not None else rng.randrange(1 << 32)
+    common = machine()
+    common.update({"governor": governor(args.cpu), "seed": seed, "cpu": args.cpu,
+                   "script": os.path.abspath(args.script),
+                   "script_sha256": sha256(args.script), "runner": PROG,
+                   "series": os.path.abspath(args.out), "paired": True})
+    programs = {}
+    for which in ("old", "new"):
+        path = os.path.abspath(getattr(args, which))
+        programs[which] = {"program": path, "program_sha256": sha256(path),
+                           "version": version(path)}
+    order = plan(args.runs, rng)
+    progress = Progress(len(order))
+    failed = []
+    try:
+        for done, (pair, side) in enumerate(order):
+            progress.show(done, "%s, pair %d" % (side, pair))
+            folder = os.path.join(args.out, "%s%d" % (side, pair))
+            extra = dict(programs[side])
+            extra.update({"side": side, "pair": pair, "position": done + 1,
+                          "first_in_pair": done % 2 == 0})
+            status = run_one(programs[side]["program"], args.script, folder, seed, args.cpu,
+                             common, extra)
+            if status != 0:
+                failed.append((folder, status))
+    except Stop as e:
+        progress.end()
+        sys.stderr.write("%s: %s\n" % (PROG, e))
+        return 1
+    except OSError as e:
+        progress.end()
+        sys.stderr.write("%s: %s: %s\n" % (PROG, e.filename or args.out, e.strerror or e))
+        return USAGE
+    except KeyboardInterrupt:
+        progress.end()
+        sys.stderr.write("%s: interrupted; the finished runs are in %s\n" % (PROG, args.out))
+        return 130
+    progress.end()
+    for folder, status in failed:
+        sys.stderr.write("%s: %s ended with status %d (see its stdout.txt)\n" % (
+            PROG, folder, status))
+    logs = {s: [os.path.join(args.out, "%s%d" % (s, i), "log.txt")
+                for i in range(1, args.runs + 1)] for s in ("old", "new")}
+    report = ["compare"] + logs["old"] + ["--to"] + logs["new"]
+    for name in ("threshold", "alpha"):
+        if getattr(args, name) is not None:
+            report += ["--" + name, getattr(args, name)]
+    for flag in ("fail_on_regression", "all"):
+        if getattr(args, flag):
+            report.append("--" + flag.replace("_", "-"))
+    sys.stdout.write("%s: %d runs a side in %s, CPU %d, seed %d\n" % (
+        PROG, args.runs, args.out, args.cpu, seed))
+    sys.stdout.flush()
+    if args.no_report:
+        return 1 if failed else 0
+    status = compare(report)
+    return status if status else (1 if failed else 0)
