@@ -405,9 +405,9 @@ while (walker.nextNode()) {
   if (svg) size *= svg.getScreenCTM().a;
   if (size < 15.9) small.push([e.tagName, node.textContent.slice(0, 30), size]);
 }
-document.querySelectorAll('button, select, input').forEach(function (e) {
+document.querySelectorAll('button, select, input, summary').forEach(function (e) {
   var r = e.getBoundingClientRect();
-  if (r.width < 44 || r.height < 44) narrow.push([e.id, r.width, r.height]);
+  if (r.width < 44 || r.height < 44) narrow.push([e.id || e.tagName, r.width, r.height]);
 });
 var p0 = document.getElementById('p0').getBoundingClientRect();
 var p1 = document.getElementById('p1').getBoundingClientRect();
