@@ -450,7 +450,7 @@ var SortbenchPlayer = (function () {
 
   function heldValue(s, name) { var v = s.held[name]; return v !== v ? "\u2013" : String(v); }
 
-  function drawTree(p, s, e, marks) {
+  function drawTree(p, s, marks) {
     if (!p.tree) return;
     var n = p.n;
     for (var i = 0; i < n; i++) {
@@ -620,7 +620,7 @@ var SortbenchPlayer = (function () {
     }
     if (p.tree) {
       s.path.forEach(function (k) { p.tree.path[k] = true; });
-      drawTree(p, s, e, treeMarks);
+      drawTree(p, s, treeMarks);
     }
     p.counterA.textContent = s.a;
     p.counterC.textContent = s.c;
