@@ -1,0 +1,130 @@
+"""Headless Chromium driven over its DevTools pipe: a page opened at a given size, as a phone
+or a desktop, scripts evaluated in it and screenshots taken. Only the standard library: the
+protocol is JSON messages ending in a NUL byte on file descriptors 3 (to the browser) and 4."""
+
+import base64
+import fcntl
+import json
+import os
+import select
+import subprocess
+import tempfile
+
+WAIT = 120  # seconds for any one answer, page loads included
+
+FLAGS = ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--hide-scrollbars")
+
+
+def launch(browser):
+    """A browser with a pipe to talk to it: a dict for send() and close()."""
+    profile = tempfile.TemporaryDirectory()
+    to_browser_r, to_browser_w = os.pipe()
+    from_browser_r, from_browser_w = os.pipe()
+    # Above 4, so that putting one end at 3 cannot close the other before it is moved to 4.
+    low = (to_browser_r, from_browser_w)
+    to_browser_r, from_browser_w = (fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, 10) for fd in low)
+    for fd in low:
+        os.close(fd)
+    command = [browser, *FLAGS, "--remote-debugging-pipe", "--user-data-dir=" + profile.name]
+    if os.geteuid() == 0:
+        command.insert(1, "--no-sandbox")
+
+    def wire():
+        # The child's descriptors 3 and 4 are the pipe's ends.
+        os.dup2(to_browser_r, 3)
+        os.dup2(from_browser_w, 4)
+    proc = subprocess.Popen(command + ["about:blank"], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            preexec_fn=wire, pass_fds=(3, 4))
+    os.close(to_browser_r)
+    os.close(from_browser_w)
+    return {"proc": proc, "profile": profile, "out": os.fdopen(to_browser_w, "wb"),
+            "in": from_browser_r, "id": 0, "buffer": b"", "session": None,
+            "events": []}
+
+
+def _message(b):
+    while b"\0" not in b["buffer"]:
+        # A browser that hangs fails the test instead of stalling it.
+        if not select.select([b["in"]], [], [], WAIT)[0]:
+            raise RuntimeError("the browser said nothing for %d s" % WAIT)
+        chunk = os.read(b["in"], 1 << 16)
+        if not chunk:
+            raise RuntimeError("the browser closed its pipe")
+        b["buffer"] += chunk
+    text, b["buffer"] = b["buffer"].split(b"\0", 1)
+    return json.loads(text)
+
+
+def send(b, method, session=True, **params):
+    """Sends one command and waits for its answer; raises on an error answer."""
+    b["id"] += 1
+    message = {"id": b["id"], "method": method, "params": params}
+    if session and b["session"]:
+        message["sessionId"] = b["session"]
+    b["out"].write(json.dumps(message).encode() + b"\0")
+    b["out"].flush()
+    while True:
+        answer = _message(b)
+        if answer.get("id") == b["id"]:
+            if "error" in answer:
+                raise RuntimeError("%s: %s" % (method, answer["error"]))
+            return answer.get("result", {})
+        if "method" in answer:
+            b["events"].append(answer["method"])
+
+
+def wait_event(b, method):
+    while method not in b["events"]:
+        answer = _message(b)
+        if "method" in answer:
+            b["events"].append(answer["method"])
+    b["events"].remove(method)
+
+
+def open_page(b, url, width, height, mobile=False):
+    """Opens url in a tab of width x height CSS pixels (a phone's touch screen when mobile)."""
+    target = send(b, "Target.createTarget", session=False, url="about:blank")["targetId"]
+    b["session"] = send(b, "Target.attachToTarget", session=False, targetId=target,
+                        flatten=True)["sessionId"]
+    send(b, "Emulation.setDeviceMetricsOverride", width=width, height=height,
+         deviceScaleFactor=2 if mobile else 1, mobile=mobile)
+    if mobile:
+        send(b, "Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    send(b, "Page.enable")
+    b["events"] = []
+    send(b, "Page.navigate", url=url)
+    wait_event(b, "Page.loadEventFired")
+
+
+def evaluate(b, expression):
+    """The value of a script expression (a promise is waited for), as JSON makes it."""
+    result = send(b, "Runtime.evaluate", expression=expression, awaitPromise=True,
+                  returnByValue=True)
+    if "exceptionDetails" in result:
+        details = result["exceptionDetails"]
+        raise RuntimeError(details.get("exception", {}).get("description") or details["text"])
+    return result["result"].get("value")
+
+
+def screenshot(b, path):
+    data = send(b, "Page.captureScreenshot", format="png")["data"]
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(data))
+
+
+def close(b):
+    try:
+        send(b, "Browser.close", session=False)
+    except (RuntimeError, OSError, ValueError):
+        pass
+    try:
+        b["proc"].wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        b["proc"].kill()
+        b["proc"].wait()
+    b["out"].close()
+    os.close(b["in"])
+    b["profile"].cleanup()
