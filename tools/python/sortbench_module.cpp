@@ -127,13 +127,17 @@ bool MayReplaceStorage(const Method* method) {
 
 // The routine's storage refused: its uncounted forms end the process then, so the storage they
 // are about to take is tried first. The largest block each takes is at most count elements.
+// Taken with the program's own Allocate, in another source: a malloc freed unused right here
+// is one the compiler may leave out.
 bool StorageAvailable(const Method* method, std::int32_t count) {
   if (method->trySort != TryMergeSort && method->trySort != TryMergeSortO) {
     return true;
   }
-  void* probe = std::malloc(static_cast<std::size_t>(count) * sizeof(std::int32_t));
-  std::free(probe);
-  return probe != nullptr;
+  Array probe;
+  Allocate(&probe, count);
+  const bool available = probe.items != nullptr;
+  FreeArray(&probe);
+  return available;
 }
 
 // Times the routine alone, as the driver does.
