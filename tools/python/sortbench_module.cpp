@@ -155,7 +155,7 @@ bool SortTimed(const Method* method, bool counted, Array* array, SortResult* res
   return sorted;
 }
 
-SortResult SortArray(const std::string& code, py::handle object, bool counted) {
+SortResult SortArray(const std::string& code, const py::object& object, bool counted) {
   const Method* method = MethodOrRaise(code);
   Array callers = CallersArray(object);
   SortResult result = {0, 0, 0.0, counted};
@@ -458,8 +458,9 @@ benchmarks time it); its counts are then None.
 
 Runs without the GIL, so other threads go on. A Ctrl-C during the sort is raised as
 KeyboardInterrupt once the sort has finished (the array is then sorted). MemoryError when the
-routine cannot get its scratch storage (mer, mero, quio); the array then holds its values,
-partly sorted at most. ValueError for an unknown method or an empty array.)");
+routine cannot get its storage (mer, mero, quio): the mergesorts ask for their largest block
+first, so that a refusal leaves the array as it was. ValueError for an unknown method (the
+message lists them) or an empty array.)");
 
   module.def("generate", &GenerateArray, py::arg("arrangement"), py::arg("n"), py::arg("seed"));
   module.def("line_seed", &LineSeedOf, py::arg("seed"), py::arg("line"));

@@ -28,6 +28,7 @@ import dataclasses as _dataclasses
 import operator as _operator
 import os as _os
 import re as _re
+import time as _time
 
 import numpy as _np
 
@@ -134,9 +135,7 @@ def generate(arrangement, n, seed=None):
 
 
 def _clock_second():
-    import time
-
-    return int(time.time()) % (_LARGEST_SEED + 1)
+    return int(_time.time()) % (_LARGEST_SEED + 1)
 
 
 def line_seed(seed, line):
@@ -250,7 +249,12 @@ def trace(method, values, n=None, seed=None):
 
 @_dataclasses.dataclass(frozen=True)
 class Result:
-    """One result line of the log: what was sorted, the two counts and the seconds."""
+    """One result line of the log.
+
+    line: the script line it answers (the header is line 1, as messages number lines);
+    method, arrangement: their codes (qui ..., sor ...); size; assignments, comparisons;
+    seconds: the sort's time as logged (six decimals); text: the log line itself.
+    """
 
     line: int  # the script line, as messages number them (header 1)
     method: str  # the method's code, e.g. "qui"
@@ -264,7 +268,10 @@ class Result:
 
 @_dataclasses.dataclass(frozen=True)
 class Message:
-    """Any other line of the log: a rejected line ("Line Invalid: ..."), or why the run ended."""
+    """Any other entry of the log: a rejected line ("Line Invalid: ..."), or why the run ended.
+
+    line: the script line it is about (the header is line 1); text: the entry as logged.
+    """
 
     line: int  # the script line it is about (header 1)
     text: str  # as the log has it, without the final newline (a quoted field may hold one)
@@ -362,7 +369,9 @@ def run(script, seed=None):
     seed = _seed_or_none(seed)
     if isinstance(script, bytes):
         data = script
-    elif isinstance(script, str) and ("\n" in script or script.startswith("SortingInput.dat")):
+    elif isinstance(script, str) and (
+        script == "" or "\n" in script or script.startswith("SortingInput.dat")
+    ):
         data = script.encode()
     elif isinstance(script, (str, _os.PathLike)):
         with open(script, "rb") as file:
