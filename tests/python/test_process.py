@@ -9,6 +9,7 @@ import textwrap
 import threading
 
 import numpy as np
+import pytest
 
 import sortbench
 
@@ -95,6 +96,8 @@ def test_ctrl_c_during_a_sort_is_raised_once_it_returns():
     assert finished.stdout.split() == ["interrupted", "True"], finished.stderr
 
 
+@pytest.mark.skipif(os.environ.get("SORTBENCH_SANITIZED") == "1",
+                    reason="the sanitizers' allocator reserves more than any limit leaves")
 def test_storage_refused_is_a_memory_error():
     # Under a limit on the address space, the mergesorts' scratch storage of 10^7 elements
     # cannot be had; the array stays as it was.
