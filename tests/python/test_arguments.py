@@ -63,6 +63,8 @@ def test_sorted_takes_any_sequence_of_32_bit_integers_and_leaves_it(values):
     (lambda: sortbench.sort("qui", np.zeros(0, np.int32)), ValueError, "1 to 2147483647"),
     (lambda: sortbench.sorted("qui", []), ValueError, "1 to 2147483647"),
     (lambda: sortbench.sorted("qui", [2**31]), ValueError, "32-bit"),
+    (lambda: sortbench.sorted("qui", [1, 2**70]), ValueError, "32-bit"),
+    (lambda: sortbench.sorted("qui", [1, "2"]), TypeError, "integers"),
     (lambda: sortbench.sorted("qui", [1.5]), TypeError, "integers"),
     (lambda: sortbench.generate("ran", 0), ValueError, "between 1 and 2147483647"),
     (lambda: sortbench.generate("ran", 2**31), ValueError, "between 1 and 2147483647"),

@@ -82,25 +82,25 @@ def _seed_or_none(seed):
 def _int32_copy(values, what):
     """A fresh C-contiguous int32 array of values; TypeError or ValueError for what does not fit."""
     array = _np.asarray(values)
-    if array.dtype == object or not (
-        _np.issubdtype(array.dtype, _np.integer) or array.dtype == _np.bool_
-    ):
-        if array.size == 0 and array.dtype == _np.float64:
-            array = array.astype(_np.int64)
-        else:
-            raise TypeError(
-                f"{what} must be a sequence of integers, not an array of {array.dtype}"
-            )
-    if array.ndim != 1:
-        raise TypeError(f"{what} must be one-dimensional, not {array.ndim} dimensions")
     if array.size == 0:
         raise ValueError(f"{what} must hold 1 to {_LARGEST_SIZE} values, not none")
-    if array.dtype != _np.int32:
+    if array.ndim != 1:
+        raise TypeError(f"{what} must be one-dimensional, not {array.ndim} dimensions")
+    if array.dtype == object:
+        # Python ints beyond 64 bits; anything else in it is no integer.
+        try:
+            numbers = [_operator.index(value) for value in array]
+        except TypeError:
+            raise TypeError(f"{what} must be a sequence of integers") from None
+        low, high = min(numbers), max(numbers)
+    elif _np.issubdtype(array.dtype, _np.integer) or array.dtype == _np.bool_:
         low, high = int(array.min()), int(array.max())
-        if low < -(2**31) or high > 2**31 - 1:
-            raise ValueError(
-                f"{what} must be 32-bit integers (-2147483648 to 2147483647), not {low}..{high}"
-            )
+    else:
+        raise TypeError(f"{what} must be a sequence of integers, not an array of {array.dtype}")
+    if low < -(2**31) or high > 2**31 - 1:
+        raise ValueError(
+            f"{what} must be 32-bit integers (-2147483648 to 2147483647), not {low}..{high}"
+        )
     return _np.array(array, dtype=_np.int32, order="C", copy=True)
 
 
