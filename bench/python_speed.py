@@ -4,7 +4,8 @@
 For every size and method, each repetition sorts one seeded random array twice: once by the
 program (a one-line script, its log's time) and once by sortbench.sort (the time it returns,
 and the wall-clock time of the whole Python call), in alternating order. Prints medians, the
-range of the repetitions and the ratio module / program. Then times sortbench.sort on a
+range of the repetitions and the ratio module / program (--plain: also on arrays made without
+NumPy's huge-page advice, which the program's arrays never get). Then times sortbench.sort on a
 10-element array: the call as Python sees it, against the routine's own time.
 
 Pin it to one CPU, e.g. taskset -c 3 bench/python_speed.py --program build/sortbench
