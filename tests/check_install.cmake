@@ -31,3 +31,14 @@ file(READ ${PREFIX}/run/log.txt log)
 if(NOT result EQUAL 0 OR NOT log MATCHES "Quicksort;")
   message(FATAL_ERROR "installed sortbench did not run: ${result}")
 endif()
+# The Python packages, where the module is built: importable from the prefix's package
+# directory, with the report package beside them.
+if(PYTHON_PACKAGES)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${PREFIX}/${PYTHON_PACKAGES}
+                          PYTHONDONTWRITEBYTECODE=1 ${MODULE_PYTHON} -c
+                          "import sortbench, sortbench_report.models.log; print(sortbench.sorted('qui', [2, 1])[1].comparisons, sortbench.__file__)"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE imported ERROR_VARIABLE error)
+  if(NOT result EQUAL 0 OR NOT imported MATCHES "^8 ${PREFIX}/")
+    message(FATAL_ERROR "installed Python module did not import and sort: ${result} ${imported} ${error}")
+  endif()
+endif()

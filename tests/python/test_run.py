@@ -1,0 +1,72 @@
+"""run and read_log: the program's log entries, without the program."""
+
+import pytest
+
+import sortbench
+from conftest import REPO, mask_times, run_program
+
+# Every kind of entry: results, each rejection, and the header.
+MIXED = ("SortingInput.dat\n10;sor;npr;qui\n\n20;ran\n20;ran;;qui\n20;ran;xx;qui\n30;als;npr\n"
+         "30;als;npr;bubble\n30;rnd;npr;qui\nten;inv;npr;mer\n0;inv;npr;mer\n25;inv;npr;mero\n")
+
+
+@pytest.mark.parametrize("script", [(REPO / "examples" / "basic" / "in.txt").read_text(), MIXED],
+                         ids=["examples-basic", "every-entry"])
+def test_run_equals_the_programs_log(sortbench_program, tmp_path, script):
+    status, log, _ = run_program(sortbench_program, tmp_path, script, 77)
+    entries = sortbench.run(script, seed=77)
+    assert entries.status == status == 0
+    assert mask_times(entries.text) == mask_times(log)
+    assert "".join(mask_times(e.text) + "\n" for e in entries) == mask_times(log)[len("log.txt\n"):]
+    for entry, read in zip(entries, sortbench.read_log(log)):
+        assert type(entry) is type(read) and entry.line == read.line
+
+
+def test_entries_carry_their_line_and_fields():
+    entries = sortbench.run(MIXED, seed=1)
+    assert [e.line for e in entries] == list(range(2, 13))
+    assert entries[2].text == 'Line Invalid: 4; error: "ran\n"; Expected type of array in second argument!'
+    first = entries[0]
+    assert isinstance(first, sortbench.Result)
+    assert (first.method, first.arrangement, first.size, first.assignments,
+            first.comparisons) == ("qui", "sor", 10, 24, 67)
+    assert first.seconds >= 0
+    assert isinstance(entries[1], sortbench.Message)
+    assert entries[1].text.startswith("Line Invalid: 3;")
+    last = entries[-1]
+    assert (last.method, last.arrangement, last.size) == ("mero", "inv", 25)
+
+
+@pytest.mark.parametrize("script,status,texts", [
+    ("SortingInput.dat", 0, []),
+    ("", 1, ["File Invalid"]),
+    ("sortinginput.dat\n10;sor;npr;qui\n", 1, ["File Invalid"]),
+])
+def test_run_ends_as_the_program_does(script, status, texts):
+    entries = sortbench.run(script.encode())
+    assert entries.status == status
+    assert [e.text for e in entries] == texts
+
+
+def test_run_reads_a_path(tmp_path):
+    path = tmp_path / "in.txt"
+    path.write_text(MIXED)
+    assert mask_times(sortbench.run(path, seed=5).text) == mask_times(
+        sortbench.run(MIXED, seed=5).text)
+    assert mask_times(sortbench.run(str(path), seed=5).text) == mask_times(
+        sortbench.run(MIXED, seed=5).text)
+    with pytest.raises(FileNotFoundError):
+        sortbench.run(str(tmp_path / "missing.txt"))
+
+
+def test_log_text_feeds_the_report_package():
+    from sortbench_report.models import log, summary
+
+    entries = sortbench.run("SortingInput.dat\n" + "100;ran;npr;qui\n" * 3 + "100;ran;npr;hea\n",
+                            seed=2)
+    read = log.parse_text(entries.text)
+    assert [(r.size, r.assignments, r.comparisons) for r in read.results] == [
+        (e.size, e.assignments, e.comparisons) for e in entries]
+    groups = summary.summarise(read.results)
+    assert [(g.method, g.arrangement) for g in groups] == [("Quicksort", "Random"),
+                                                            ("Heapsort", "Random")]
