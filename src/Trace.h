@@ -58,6 +58,13 @@ enum class TraceRule : std::uint8_t {
 
 enum class TraceOperator : std::uint8_t { kNone, kLess, kGreater, kGreaterOrEqual };
 
+// The last value of each, for code that lists every name an event can hold: move these along
+// when an enumerator is added at the end.
+constexpr TraceKind kLastTraceKind = TraceKind::kExtract;
+constexpr TracePlace kLastTracePlace = TracePlace::kSift;
+constexpr TraceRule kLastTraceRule = TraceRule::kCarry;
+constexpr TraceOperator kLastTraceOperator = TraceOperator::kGreaterOrEqual;
+
 struct TraceOperand {
   TracePlace place;
   std::int64_t at;  // position in the array, scratch or buffer; 0 for a held value

@@ -470,13 +470,13 @@ message lists them) or an empty array.)");
   module.def("run", &RunScript, py::arg("script"), py::arg("seed"));
   module.def("methods", &MethodTable);
   module.def("arrangements", &ArrangementTable);
-  // The last enumerator of each, so that the lists cover every value an event can hold.
+  // Up to the last enumerator of each, so that the lists cover every value an event can hold.
   module.def("names", [] {
     py::dict names;
-    names["kind"] = Names(TraceKind::kPop, TraceKindName);
-    names["rule"] = Names(TraceRule::kCarry, TraceRuleName);
-    names["op"] = Names(TraceOperator::kGreaterOrEqual, TraceOperatorName);
-    names["place"] = Names(TracePlace::kSift, TracePlaceName);
+    names["kind"] = Names(kLastTraceKind, TraceKindName);
+    names["rule"] = Names(kLastTraceRule, TraceRuleName);
+    names["op"] = Names(kLastTraceOperator, TraceOperatorName);
+    names["place"] = Names(kLastTracePlace, TracePlaceName);
     return names;
   });
 }
