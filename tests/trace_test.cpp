@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -216,7 +221,12 @@ TEST(TraceProgramTest, RefusesBadArgumentsWithStatus2) {
       {{"qui", "--values", "1, 2"}, "bad value list"},
       {{"qui", "--values", "-"}, "bad value list"},
       {{"qui", "--values", "2147483648"}, "bad value list"},
-      {{"qui", "--values", tooMany}, "bad value list"},
+      {{"qui", "--values", tooMany}, "bad value list: more than 4096 values"},
+      {{"qui", "--values", "-2147483649"}, "bad value list: value 1, \"-2147483649\""},
+      {{"qui", "--values", "1,2,x,4"}, "value 3, \"x\", is not an integer"},
+      {{"qui", "--values", "1," + std::string(5000, '7')}, "value 2, \"777777777777777777777777...\""},
+      {{"qui", "ran", "10", "--seed=-1"}, "bad seed \"-1\""},
+      {{"qui", "ran", "10", "--seed="}, "bad seed \"\""},
   };
   for (const auto& c : cases) {
     const TraceRun run = RunTraceWith(c.args);
@@ -224,7 +234,77 @@ TEST(TraceProgramTest, RefusesBadArgumentsWithStatus2) {
     EXPECT_EQ(run.status, kTraceUsage) << shown;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
     EXPECT_EQ(run.out, "") << shown;
+    // The message names what is wrong; it does not echo a long list back.
+    EXPECT_LT(run.err.size(), 1000u) << shown;
   }
+}
+
+// Every limit is accepted at the limit, and refused one past it (see above).
+TEST(TraceProgramTest, AcceptsEveryValueAtItsLimits) {
+  std::string full = "0";
+  for (int k = 1; k < kLargestTrace; ++k) {
+    full += ',';
+    full += std::to_string(k % 7 - 3);
+  }
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"qui", "--values", full}, "\"size\":4096,"},
+      {{"mero", "ran", "4096", "--seed", "4294967295"}, "\"seed\":4294967295,"},
+      {{"qui", "sor", "1"}, "\"input\":[0]"},
+      {{"qui", "sor", "0004096"}, "\"size\":4096,"},
+      {{"mer", "--values", "000000000001,-0002147483648,2147483647,-0"},
+       "\"input\":[1,-2147483648,2147483647,0]"},
+      {{"hea", "als", "100", "--seed=0"}, "\"seed\":0,"},
+  };
+  for (const auto& [args, expected] : cases) {
+    const TraceRun run = RunTraceWith(args);
+    const std::string shown = args[1] + " " + args[2].substr(0, 20);
+    EXPECT_EQ(run.status, 0) << shown << ": " << run.err;
+    EXPECT_NE(run.out.find(expected), std::string::npos) << shown;
+  }
+  // --seed=N is --seed N.
+  EXPECT_EQ(RunTraceWith({"quio", "ran", "300", "--seed=77"}).out,
+            RunTraceWith({"quio", "ran", "300", "--seed", "77"}).out);
+}
+
+// Output that cannot be written ends with status 1 and a message, for the usage as for a
+// trace; past the file-size limit too, where the signal's default action would kill it.
+TEST(TraceProgramTest, FailedWritesEndWithStatus1) {
+  for (const char* help : {"--help", "-h"}) {
+    std::vector<char*> argv = {const_cast<char*>("sortbench-trace"), const_cast<char*>(help)};
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(RunTrace(2, argv.data(), full, err), 1) << help;
+    EXPECT_NE(ReadAll(err).find("cannot write"), std::string::npos) << help;
+    std::fclose(full);
+    std::fclose(err);
+  }
+  char pattern[] = "/tmp/sortbench-trace-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+    if (!freopen((dir + "/out.json").c_str(), "w", stdout) ||
+        !freopen((dir + "/err.txt").c_str(), "w", stderr)) {
+      _exit(120);
+    }
+    execl(SORTBENCH_TRACE_BINARY, "sortbench-trace", "qui", "ran", "1000", "--seed", "1",
+          static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::FILE* err = std::fopen((dir + "/err.txt").c_str(), "r");
+  const std::string message = err != nullptr ? ReadAll(err) : "";
+  if (err != nullptr) {
+    std::fclose(err);
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(message, "sortbench-trace: cannot write the trace\n");
 }
 
 TEST(TraceProgramTest, WritesInputEventsOutputAndCounts) {
