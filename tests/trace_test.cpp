@@ -14,6 +14,7 @@
 #include "SortHarness.h"
 #include "Trace.h"
 #include "TraceCli.h"
+#include "reference_sort.h"
 #include "test_util.h"
 
 void PrintTo(const Method& method, std::ostream* out);
@@ -166,6 +167,74 @@ INSTANTIATE_TEST_SUITE_P(Methods, TraceLawTest, testing::ValuesIn(kMethods),
                          [](const testing::TestParamInfo<Method>& instance) {
                            return std::string(instance.param.code);
                          });
+
+// The events of a trace as the JSON writer puts them, one per line.
+std::vector<std::string> WrittenEvents(const char* code, const std::vector<std::int32_t>& input) {
+  Array array = MakeArray(input);
+  Array kept = MakeArray(input);
+  Trace trace = {};
+  std::vector<std::string> events;
+  const TracedRoutine routine = FindTracedRoutine(code);
+  if (routine != nullptr && routine(&array, &trace) && !trace.truncated) {
+    std::FILE* out = std::tmpfile();
+    if (WriteTraceJson(out, code, "values", nullptr, &kept, &trace, &array)) {
+      const std::string json = ReadAll(out);
+      std::size_t at = json.find("\"events\":[\n");
+      const std::size_t end = json.find("],\n\"output\"");
+      at = at == std::string::npos ? end : at + 11;
+      while (at < end) {
+        const std::size_t next = json.find(",\n", at);
+        const std::size_t stop = next < end ? next : end;
+        events.push_back(json.substr(at, stop - at));
+        at = stop + 2;
+      }
+    }
+    std::fclose(out);
+  }
+  FreeTrace(&trace);
+  FreeArray(&array);
+  FreeArray(&kept);
+  return events;
+}
+
+// The program's trace against the tests' reference sort, which emits every step from the
+// counting rules themselves: the same events in the same order, down to the block, position
+// and value of every operand (so which of two equal elements a step takes), the rule of every
+// count and the kind of every structure event.
+TEST_P(TraceLawTest, EventsAreTheReferenceSortsStepByStep) {
+  const Method& method = GetParam();
+  std::vector<std::pair<std::string, std::vector<std::int32_t>>> inputs;
+  for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 16, 20, 21, 22, 31, 33, 64, 100, 257, 1000}) {
+    for (const Arrangement& arrangement : kArrangements) {
+      inputs.emplace_back(arrangement.code,
+                          Generated(arrangement.generate, n, kTestSeed + static_cast<unsigned>(n)));
+    }
+    // Ties everywhere: a few values repeated in a scrambled order, two values, all equal.
+    std::vector<std::int32_t> few(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> two(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      few[static_cast<std::size_t>(k)] = (k * 7919) % 5;
+      two[static_cast<std::size_t>(k)] = (k * 31 + n) % 7 < 3 ? 1 : 0;
+    }
+    inputs.emplace_back("five values", few);
+    inputs.emplace_back("two values", two);
+    inputs.emplace_back("all equal", std::vector<std::int32_t>(static_cast<std::size_t>(n), 4));
+  }
+  for (const auto& [what, input] : inputs) {
+    std::vector<std::int32_t> items = input;
+    std::vector<std::string> expected;
+    ReferenceCounts counts = {};
+    ASSERT_TRUE(ReferenceTrace(method.code, items.data(), static_cast<std::int32_t>(items.size()),
+                               &counts, &expected));
+    const std::vector<std::string> written = WrittenEvents(method.code, input);
+    const std::string where = what + ", " + std::to_string(input.size()) + " elements";
+    const std::size_t common = std::min(written.size(), expected.size());
+    for (std::size_t k = 0; k < common; ++k) {
+      ASSERT_EQ(written[k], expected[k]) << where << ", event " << k;
+    }
+    ASSERT_EQ(written.size(), expected.size()) << where;
+  }
+}
 
 // Runs sortbench-trace's RunTrace with args, returning its status and what it wrote.
 struct TraceRun {
