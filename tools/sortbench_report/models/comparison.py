@@ -13,7 +13,7 @@ from scipy import stats as sps
 
 from .. import estimators, labels
 from ..estimators import median
-from .log import Log
+from .log import Log, pooled
 
 DEFAULT_THRESHOLD = 0.05
 DEFAULT_ALPHA = 0.05
@@ -49,7 +49,7 @@ class Side:
 
     def pooled(self):
         """The side's logs as one, for its tables and fits."""
-        return Log(self.name, [r for log in self.logs for r in log.results],
+        return Log(self.name, pooled([log.results for log in self.logs]),
                    sum(log.skipped for log in self.logs))
 
 

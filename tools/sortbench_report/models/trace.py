@@ -2,7 +2,7 @@
 
 import json
 
-from ..errors import Fail, os_message
+from ..errors import Fail, os_message, shown
 
 KINDS = {"assignment", "comparison", "partition", "selection", "sift-down", "merge", "pass",
          "swap", "push", "pop"}
@@ -14,18 +14,18 @@ def read_trace(path):
         with open(path, encoding="utf-8") as f:
             trace = json.load(f)
     except OSError as e:
-        raise Fail("cannot read %s: %s" % (path, os_message(e)))
+        raise Fail("cannot read %s: %s" % (shown(path), os_message(e)))
     except ValueError as e:
-        raise Fail("%s is not JSON: %s" % (path, e))
+        raise Fail("%s is not JSON: %s" % (shown(path), e))
     if not isinstance(trace, dict) or trace.get("format") != "sortbench-trace":
-        raise Fail("%s is not a trace written by sortbench-trace" % path)
+        raise Fail("%s is not a trace written by sortbench-trace" % shown(path))
     for key in ("method", "methodLabel", "arrangementLabel", "size", "input", "events",
                 "output", "counts"):
         if key not in trace:
-            raise Fail("%s has no %r" % (path, key))
+            raise Fail("%s has no %r" % (shown(path), key))
     if not trace["input"]:
-        raise Fail("%s traces an empty array" % path)
+        raise Fail("%s traces an empty array" % shown(path))
     for k, event in enumerate(trace["events"]):
         if not isinstance(event, dict) or event.get("kind") not in KINDS:
-            raise Fail("%s: event %d has no kind the page knows" % (path, k))
+            raise Fail("%s: event %d has no kind the page knows" % (shown(path), k))
     return trace

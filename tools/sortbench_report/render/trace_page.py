@@ -5,7 +5,8 @@ import json
 import os
 import pathlib
 
-from ..errors import Fail, os_message
+from ..errors import Fail, os_message, shown
+from ..outputs import replacing
 from .templating import environment
 
 TEMPLATE = "trace.html.j2"
@@ -37,7 +38,7 @@ def write_trace_page(path, traces):
     html = env.get_template(TEMPLATE).render(
         title=title, traces=traces, data=_script_json(traces), counting=counting_link(path))
     try:
-        with open(path, "w", encoding="utf-8") as f:
+        with replacing(path, "w", encoding="utf-8") as f:
             f.write(html)
     except OSError as e:
-        raise Fail("cannot write %s: %s" % (path, os_message(e)))
+        raise Fail("cannot write %s: %s" % (shown(path), os_message(e)))
