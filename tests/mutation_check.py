@@ -28,6 +28,10 @@ MAIN = "src/main.cpp"
 ENTRY = "src/sortbench.cpp"
 ARRAY_H = "src/Array.h"
 HARNESS_H = "src/SortHarness.h"
+STOPWATCH = "src/StopWatch.cpp"
+TRACE_CLI = "src/TraceCli.cpp"
+TRACE_ENTRY = "src/sortbench_trace.cpp"
+REPORT = "tools/sortbench_report/"
 
 # Left out because no test can see them without a hook in the program: the not-sorted message
 # and its flush (no routine leaves an array unsorted), and the flush of the echo before a sort
@@ -184,7 +188,7 @@ FAULTS = [
     ("message-open-script", "message: in.txt cannot be opened",
      ENTRY, "std::printf(\"File can't opened\\n\");\n    return", "std::printf(\"File can't be opened\\n\");\n    return"),
     ("message-open-log", "message: log.txt cannot be created",
-     ENTRY, "std::printf(\"File can't opened\\n\");\n    std::fclose", "std::printf(\"File can't be opened\\n\");\n    std::fclose"),
+     ENTRY, ": \"File can't opened\\n\");", ": \"File can't be opened\\n\");"),
     ("message-log-first-line", "message: the log's first line",
      MAIN, "\"log.txt\\n\"", "\"log.txt \\n\""),
     ("result-columns", "result line: method label column 12 wide",
@@ -195,6 +199,80 @@ FAULTS = [
      HARNESS_H, "\"QuicksortO;\"", "\"QuickSortO;\""),
     ("title", "console title: Heapsort0",
      HARNESS_H, "\"HeapsortO:\"", "\"Heapsort0:\""),
+    # The elapsed time's size.
+    ("time-millions", "stopwatch: nanoseconds divided by 10^6, every time 1000 times too large",
+     STOPWATCH, "nanoseconds / 1e9", "nanoseconds / 1e6"),
+    ("time-trillions", "stopwatch: nanoseconds divided by 10^12, the fractions lost",
+     STOPWATCH, "nanoseconds / 1e9", "nanoseconds / 1e12"),
+    # Options together, inherited signals.
+    ("question-last", "options: the last of --help and --version answered, not the first",
+     ENTRY, "      if (question == nullptr) {\n        question = argument;\n      }", "      question = argument;"),
+    ("unknown-option-silent", "options: a mistyped option ignored without a word",
+     ENTRY, "if (argument[0] == '-') {", "if (false) {"),
+    ("inherited-ignore", "signals: an inherited SIG_IGN overridden on a terminal",
+     ENTRY, "previous.sa_handler != SIG_IGN", "true"),
+    # One run per directory.
+    ("lock-none", "lock: none, two runs mix their lines in one log",
+     ENTRY, "flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK", "false"),
+    ("lock-after-truncate", "lock: the log emptied before the lock is taken",
+     ENTRY, "O_WRONLY | O_CREAT | O_CLOEXEC", "O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC"),
+    ("message-in-use", "message: log.txt in use",
+     ENTRY, "\"log.txt is in use by another sortbench run\\n\"", "\"log.txt is in use\\n\""),
+    # The trace against the rules: ties and event kinds.
+    ("trace-merge-tie", "trace, mer: the left run's element named on a tie",
+     SORT, "const std::int64_t taken = runs[li] < runs[ri] ? li : ri;", "const std::int64_t taken = runs[li] <= runs[ri] ? li : ri;"),
+    ("trace-mero-tie", "trace, mero: the right run's element named on a tie",
+     SORT, "const std::int64_t taken = from[li] > from[ri] ? ri : li;", "const std::int64_t taken = from[li] >= from[ri] ? ri : li;"),
+    ("trace-sift-child-tie", "trace, heapsorts: the right child named on a tie",
+     SORT, "    if (items[c] < items[c + 1]) {\n      ++c;\n    }\n  }\n  RecordComparison", "    if (items[c] <= items[c + 1]) {\n      ++c;\n    }\n  }\n  RecordComparison"),
+    ("trace-pop-as-push", "trace, quio: its pops written as pushes",
+     SORT, "RecordStructure(trace..., TraceKind::kPop,", "RecordStructure(trace..., TraceKind::kPush,"),
+    # sortbench-trace.
+    ("trace-values-limit", "sortbench-trace: 4096 values refused",
+     TRACE_CLI, "if (count > kLargestTrace) {", "if (count >= kLargestTrace) {"),
+    ("trace-value-digits", "sortbench-trace: a value of more than 11 characters refused",
+     TRACE_CLI, "    std::int64_t value = 0;\n    if (!ParseDecimal(item, end,", "    std::int64_t value = 0;\n    if (end - item > 11 || !ParseDecimal(item, end,"),
+    ("trace-seed-equals", "sortbench-trace: --seed=N refused",
+     TRACE_CLI, "} else if (argc == 5 && std::strncmp(argv[4], \"--seed=\", 7) == 0) {", "} else if (false) {"),
+    ("trace-help-unchecked", "sortbench-trace: a failed write of --help ends with status 0",
+     TRACE_CLI, "    if (std::fflush(out) != 0 || std::ferror(out) != 0) {\n      std::fprintf(err, \"sortbench-trace: cannot write the usage", "    if (false) {\n      std::fprintf(err, \"sortbench-trace: cannot write the usage"),
+    ("trace-sigxfsz", "sortbench-trace: killed by SIGXFSZ past the file-size limit",
+     TRACE_ENTRY, "std::signal(SIGXFSZ, SIG_IGN);", "(void)0;"),
+    ("trace-list-echoed", "sortbench-trace: the first bad value shown whole, however long",
+     TRACE_CLI, "std::min(length, kShownLength)", "length"),
+    # The report's numbers, reading and outputs.
+    ("report-c-interval", "report: c's interval from n - 1 instead of n repeats",
+     REPORT + "models/fits.py", "/ (k - 1)) / math.sqrt(k)", "/ (k - 1)) / math.sqrt(k - 1)"),
+    ("report-exponent-degrees", "report: the exponent's t on k - 1 degrees of freedom",
+     REPORT + "models/fits.py", "k - 2, math.sqrt(sxx))", "k - 1, math.sqrt(sxx))"),
+    ("report-count-range", "report, --methods: a count ratio's range upside down",
+     REPORT + "models/methods.py", "min(b_values) / max(a_values), max(b_values) / min(a_values)", "max(b_values) / min(a_values), min(b_values) / max(a_values)"),
+    ("report-exact-random", "report, --methods: counts on random input called exact",
+     REPORT + "models/methods.py", "exact=(arrangement in labels.EXACT_ARRANGEMENTS and", "exact=(arrangement in labels.ARRANGEMENTS and"),
+    ("report-floor-one-side", "report, comparison: only the old time held against the floor",
+     REPORT + "models/comparison.py", "min(row.old, row.new) < floor", "row.old < floor"),
+    ("report-page-escaping", "report, page: text not escaped",
+     REPORT + "render/templating.py", "autoescape=True", "autoescape=False"),
+    ("report-count-limit", "report: counts past 2^63 read as results",
+     REPORT + "models/log.py", "and int(a) <= LARGEST_COUNT", "and True"),
+    ("report-in-place", "report: outputs written in place, a failed write leaves a cut file",
+     REPORT + "outputs.py", "if existing is not None and not stat.S_ISREG(existing.st_mode):", "if True:"),
+    ("report-json-unthinned", "report: JSON of 10^6 sizes not thinned",
+     REPORT + "render/data.py", "JSON_ROWS = 20000", "JSON_ROWS = 10 ** 9"),
+    ("report-markdown-incomplete", "report: the single-log Markdown without its incomplete mark",
+     REPORT + "render/markdown.py", "    if not log.complete:\n        parts.append(", "    if False:\n        parts.append("),
+    ("report-escape-controls", "report: ESC and the controls above it shown raw",
+     REPORT + "errors.py", "code < 0x20 or", "code < 0x1b or"),
+    ("report-import-check", "report: a dependency only looked for, not imported",
+     REPORT + "deps.py", "importlib.import_module(m)", "importlib.util.find_spec(m) or 1 / 0"),
+    ("report-python-version", "report: no check of the Python version",
+     REPORT + "__init__.py", "if sys.version_info < REQUIRED_PYTHON:", "if False:"),
+    ("report-memory-error", "report: a memory error shown as a traceback",
+     REPORT + "cli.py", "except MemoryError:", "except ZeroDivisionError:"),
+    ("report-stdout-error", "report: a failed write of standard output shown as a traceback",
+     REPORT + "cli.py", "if e.filename is None:", "if False:"),
+    ("report-json-range", "report: an infinite median in --json shown as a traceback",
+     REPORT + "render/data.py", "except ValueError as e:\n        # A value JSON cannot hold", "except ZeroDivisionError as e:\n        # A value JSON cannot hold"),
     # Flush order.
     ("flush-before-sort", "flush order: the log not flushed before a sort",
      MAIN, "  if (!FlushLog(run->log)) {\n    return StopForLog();\n  }\n  if (request->echo)",
