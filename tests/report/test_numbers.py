@@ -114,5 +114,97 @@ class ReportNumbersTest(TempDirCase):
         self.assertRegex(html, r"a&lt;b&amp;c(&#34;|&quot;)d\.txt")
 
 
+# The JSON's key names, which other tools read: renaming one breaks them, adding one does not
+# (this list then grows with it).
+SCHEMA = {
+    "run": {"complete", "ended_by", "ended_line", "fits", "groups", "log", "result_lines",
+            "skipped_lines", "thinned", "time_floor"},
+    "group": {"arrangement", "assignments", "comparisons", "comparisons_per_log2_factorial",
+              "method", "repeats", "seconds", "sizes"},
+    "measure": {"iqr", "max", "median", "min", "values"},
+    "fit": {"arrangement", "below_floor", "c", "c_high", "c_low", "constants", "error",
+            "exponent", "exponent_high", "exponent_interval", "exponent_low", "interval",
+            "measure", "method", "model", "models_consistent", "others", "reason",
+            "sizes_used", "slopes", "unusable"},
+    "methods": {"a", "b", "only_a", "only_b", "rows", "summary"},
+    "methods row": {"a_reps", "arrangement", "assignments", "b_reps", "comparisons", "seconds",
+                    "size"},
+    "methods ratio": {"a", "a_values", "b", "b_values", "exact", "high", "low", "ratio"},
+    "compare": {"alpha", "complete", "new", "old", "only_new", "only_old", "regression", "rows",
+                "run_summary", "same_seed", "summary", "threshold", "time_floor", "unit"},
+    "compare row": {"arrangement", "change", "changed", "exact", "high", "interval", "low",
+                    "measure", "method", "new", "new_reps", "new_runs", "note", "old",
+                    "old_reps", "old_runs", "p_value", "q_value", "ratio", "significant",
+                    "size", "unit", "values"},
+    "run summary": {"faster_side", "high", "low", "ratio", "rows", "slower_side", "together",
+                    "unit"},
+    "side": {"complete", "fits", "groups", "logs", "result_lines", "thinned", "time_floor"},
+    "side log": {"complete", "ended_by", "ended_line", "log", "result_lines", "skipped_lines"},
+    "compare summary": {"changed_counts", "faster", "same", "slower", "unclear"},
+}
+
+
+def noisy_log(seed, scale=1.0):
+    return log(*(result(m, a, n, k * n + r, (k + 1) * n + r,
+                        scale * 1e-7 * k * n * noise(r + seed))
+                 for a in ("Random", "Sorted") for n in (1000, 10000, 100000) for r in range(3)
+                 for k, m in ((2, "Quicksort"), (3, "QuicksortO"))))
+
+
+class JsonSchemaTest(TempDirCase):
+    def test_key_names(self):
+        import json
+        self.write("a.txt", noisy_log(0))
+        self.write("b.txt", noisy_log(1, 1.2))
+        status, _, err = self.run_main("a.txt", "--methods", "qui,quio", "--json", "run.json")
+        self.assertEqual(status, 0, err)
+        status, _, err = self.run_main("compare", "a.txt", "b.txt", "--json", "cmp.json")
+        self.assertEqual(status, 0, err)
+        run = json.loads((self.dir / "run.json").read_text())
+        cmp = json.loads((self.dir / "cmp.json").read_text())
+        found = {
+            "run": set(run) - {"methods"}, "group": set(run["groups"][0]),
+            "measure": set(run["groups"][0]["seconds"]), "fit": set(run["fits"][0]),
+            "methods": set(run["methods"]), "methods row": set(run["methods"]["rows"][0]),
+            "methods ratio": set(run["methods"]["rows"][0]["seconds"]),
+            "compare": set(cmp), "compare row": set(cmp["rows"][0]),
+            "run summary": set(cmp["run_summary"]), "side": set(cmp["old"]),
+            "side log": set(cmp["old"]["logs"][0]), "compare summary": set(cmp["summary"]),
+        }
+        for part, keys in SCHEMA.items():
+            with self.subTest(part):
+                self.assertEqual(found[part], keys)
+
+
+class RunSummaryTest(TempDirCase):
+    def test_geometric_mean_of_the_runs(self):
+        # Three runs a side: the run summary is the ratio of the geometric means, over the
+        # experiments, of each run's median times, with Welch's interval on their logs.
+        from sortbench_report.models.comparison import compare
+        from sortbench_report.models.log import parse_text
+        olds = [parse_text(noisy_log(s)) for s in (0, 1, 2)]
+        news = [parse_text(noisy_log(s, 1.1 + s / 50)) for s in (3, 4, 5)]
+        cmp = compare(olds, news)
+
+        def per_run(logs):
+            out = []
+            for lg in logs:
+                by_key = {}
+                for r in lg.results:
+                    by_key.setdefault((r.arrangement, r.method, r.size), []).append(r.seconds)
+                out.append(math.exp(statistics.fmean(
+                    math.log(statistics.median(v)) for v in by_key.values())))
+            return [math.log(v) for v in out]
+        a, b = per_run(olds), per_run(news)
+        va, vb = statistics.variance(a) / len(a), statistics.variance(b) / len(b)
+        df = (va + vb) ** 2 / (va ** 2 / (len(a) - 1) + vb ** 2 / (len(b) - 1))
+        diff = statistics.fmean(b) - statistics.fmean(a)
+        half = sps.t.ppf(0.975, df) * math.sqrt(va + vb)
+        s = cmp.run_summary
+        self.assertEqual(s.unit, "runs")
+        self.assertAlmostEqual(s.ratio, math.exp(diff), places=9)
+        self.assertAlmostEqual(s.low, math.exp(diff - half), places=9)
+        self.assertAlmostEqual(s.high, math.exp(diff + half), places=9)
+
 if __name__ == "__main__":
     unittest.main()
