@@ -260,7 +260,7 @@ FAULTS = [
     ("report-count-limit", "report: counts past 2^63 read as results",
      REPORT + "models/log.py", "and int(a) <= LARGEST_COUNT", "and True"),
     ("report-in-place", "report: outputs written in place, a failed write leaves a cut file",
-     REPORT + "outputs.py", "if existing is not None and not stat.S_ISREG(existing.st_mode):", "if True:"),
+     REPORT + "outputs.py", "direct = existing is not None and not stat.S_ISREG(existing.st_mode)", "direct = True"),
     ("report-json-unthinned", "report: JSON of 10^6 sizes not thinned",
      REPORT + "render/data.py", "JSON_ROWS = 20000", "JSON_ROWS = 10 ** 9"),
     ("report-markdown-incomplete", "report: the single-log Markdown without its incomplete mark",

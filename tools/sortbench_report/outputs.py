@@ -13,21 +13,31 @@ from .errors import Fail, os_message, shown
 @contextlib.contextmanager
 def replacing(path, mode="w", **options):
     """Opens a file to write for path; on leaving, it becomes path. A path that is not a
-    regular file (/dev/null, a pipe) is written directly: there is nothing to replace."""
+    regular file (/dev/null, a pipe) is written directly: there is nothing to replace; so is
+    an existing file in a folder where no other file can be made."""
     try:
         target = os.path.realpath(path)
         try:
             existing = os.stat(target)
         except FileNotFoundError:
             existing = None
-        if existing is not None and not stat.S_ISREG(existing.st_mode):
-            with open(path, mode, **options) as f:
-                yield f
-            return
-        folder, name = os.path.split(target)
-        fd, temporary = tempfile.mkstemp(prefix="." + name + ".", suffix=".part", dir=folder)
+        direct = existing is not None and not stat.S_ISREG(existing.st_mode)
+        if not direct:
+            folder, name = os.path.split(target)
+            try:
+                fd, temporary = tempfile.mkstemp(prefix="." + name + ".", suffix=".part",
+                                                 dir=folder)
+            except PermissionError:
+                # A writable file in a folder that is not: it can only be written in place.
+                direct = existing is not None
+                if not direct:
+                    raise
     except OSError as e:
         raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)
+    if direct:
+        with open(path, mode, **options) as f:
+            yield f
+        return
     try:
         with open(fd, mode, **options) as f:
             yield f
