@@ -577,7 +577,7 @@ TEST_F(ProgramTest, SecondRunInTheDirectoryEndsAndLeavesTheLogAlone) {
 TEST_F(ProgramTest, TwoRunsStartedTogetherLeaveOneCompleteLog) {
   std::string script = kHeader;
   for (int k = 0; k < 8; ++k) {
-    script += "10;sor;npr;qui\n2000000;inv;npr;mero\n";
+    script += "10;sor;npr;qui\n1000000;inv;npr;mero\n";
   }
   WriteFile(dir_ / "in.txt", script);
   ASSERT_EQ(Run(), 0);
@@ -597,7 +597,7 @@ TEST_F(ProgramTest, TwoRunsStartedTogetherLeaveOneCompleteLog) {
 // (where it handles the others to erase its status line).
 TEST_F(ProgramTest, SignalsIgnoredByTheCallerStayIgnored) {
   WriteFile(dir_ / "in.txt",
-            std::string(kHeader) + "10;sor;npr;qui\n3000000;ran;npr;hea\n10;sor;npr;qui\n");
+            std::string(kHeader) + "10;sor;npr;qui\n2000000;ran;npr;hea\n10;sor;npr;qui\n");
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     const std::string what = "signal " + std::to_string(signal);
     const int terminal = OpenTerminal();

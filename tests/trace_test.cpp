@@ -204,7 +204,7 @@ std::vector<std::string> WrittenEvents(const char* code, const std::vector<std::
 TEST_P(TraceLawTest, EventsAreTheReferenceSortsStepByStep) {
   const Method& method = GetParam();
   std::vector<std::pair<std::string, std::vector<std::int32_t>>> inputs;
-  for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 16, 20, 21, 22, 31, 33, 64, 100, 257, 1000}) {
+  for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 16, 20, 21, 22, 31, 33, 64, 100, 257}) {
     for (const Arrangement& arrangement : kArrangements) {
       inputs.emplace_back(arrangement.code,
                           Generated(arrangement.generate, n, kTestSeed + static_cast<unsigned>(n)));

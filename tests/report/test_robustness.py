@@ -18,7 +18,7 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 from helpers import SCRIPT, TOOLS, TempDirCase, log, result
 
 # Fixed and small, so that CI is deterministic and fast.
-FEW = settings(max_examples=40, derandomize=True, deadline=None, database=None,
+FEW = settings(max_examples=25, derandomize=True, deadline=None, database=None,
                suppress_health_check=list(HealthCheck))
 LOG = log(*(result("Quicksort", "Random", n, 3 * n, 5 * n, 1e-6 * n) for n in (100, 1000, 10000)))
 

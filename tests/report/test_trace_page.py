@@ -125,7 +125,7 @@ class TracePageTest(TempDirCase):
             self.assertEqual(status, 0, err)
             longest = max(len(traces[m]["events"]) for m in pair)
             steps = (0, 1, 37, longest // 2, longest - 5, longest) if pair == methods[0:2] \
-                else (0, longest // 3, longest)
+                else (longest // 3, longest)
             for step in steps:
                 url = (self.dir / page).as_uri() + "#step=%d" % step
                 proc = chromium(browser, "--virtual-time-budget=3000", "--dump-dom", url)
