@@ -20,8 +20,9 @@ def shown(name):
         code = ord(ch)
         if ch == "\\":
             out.append("\\\\")
-        elif code < 0x20 or 0x7f <= code < 0xa0 or (not ch.isprintable() and ch != " "):
-            out.append("\\x%02x" % code if code < 0x100 else "\\u%04x" % code)
+        elif not ch.isprintable():  # C0 and C1 controls, DEL, separators and the like
+            out.append("\\x%02x" % code if code < 0x100 else
+                       "\\u%04x" % code if code < 0x10000 else "\\U%08x" % code)
         else:
             out.append(ch)
     return "".join(out)
