@@ -8,14 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -554,10 +554,10 @@ TEST_F(ProgramTest, SecondRunInTheDirectoryEndsAndLeavesTheLogAlone) {
   for (const std::vector<const char*>& arguments :
        std::vector<std::vector<const char*>>{{}, {"--seed", "3"}}) {
     const std::string what = ::testing::PrintToString(arguments);
-    EXPECT_EQ(Run(Launch{.consolePath = "stdout2.txt",
-                         .arguments = arguments,
-                         .errorPath = "stderr2.txt"}),
-              1)
+    EXPECT_EQ(
+        Run(Launch{
+            .consolePath = "stdout2.txt", .arguments = arguments, .errorPath = "stderr2.txt"}),
+        1)
         << what;
     EXPECT_EQ(ReadFile(dir_ / "stdout2.txt"), kInUse) << what;
     EXPECT_EQ(ReadFile(dir_ / "stderr2.txt"), "") << what;
@@ -629,9 +629,9 @@ TEST_F(ProgramTest, EveryPairOfOptionsInBothOrders) {
     const char* seed;  // kSeed: the seed it gives
   };
   const Option options[] = {
-      {{"--help"}, kHelp, nullptr},          {{"-h"}, kHelp, nullptr},
-      {{"--version"}, kVersion, nullptr},    {{"--seed", "5"}, kSeed, "5"},
-      {{"--seed=7"}, kSeed, "7"},            {{"--seed", "x"}, kWrongSeed, nullptr},
+      {{"--help"}, kHelp, nullptr},       {{"-h"}, kHelp, nullptr},
+      {{"--version"}, kVersion, nullptr}, {{"--seed", "5"}, kSeed, "5"},
+      {{"--seed=7"}, kSeed, "7"},         {{"--seed", "x"}, kWrongSeed, nullptr},
       {{"--seed5"}, kUnknown, nullptr},
   };
   std::map<std::string, std::string> seeded;

@@ -42,7 +42,8 @@ std::string Text(const Operand& operand) {
 }
 
 // A structure event: its kind, then its fields as "name":value pairs.
-void Structure(Counter* s, const char* kind, const std::vector<std::pair<const char*, Index>>& fields = {}) {
+void Structure(Counter* s, const char* kind,
+               const std::vector<std::pair<const char*, Index>>& fields = {}) {
   if (s->events == nullptr) {
     return;
   }
@@ -67,9 +68,8 @@ bool Compare(Counter* s, const char* rule, const Operand& first, const char* op,
   s->counts->comparisons++;
   if (s->events != nullptr) {
     s->events->push_back(std::string("{\"kind\":\"comparison\",\"rule\":\"") + rule +
-                         "\",\"first\":" + Text(first) + ",\"op\":\"" + op +
-                         "\",\"second\":" + Text(second) + ",\"outcome\":" +
-                         (outcome ? "true" : "false") + "}");
+                         "\",\"first\":" + Text(first) + ",\"op\":\"" + op + "\",\"second\":" +
+                         Text(second) + ",\"outcome\":" + (outcome ? "true" : "false") + "}");
   }
   return outcome;
 }

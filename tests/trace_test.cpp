@@ -293,7 +293,8 @@ TEST(TraceProgramTest, RefusesBadArgumentsWithStatus2) {
       {{"qui", "--values", tooMany}, "bad value list: more than 4096 values"},
       {{"qui", "--values", "-2147483649"}, "bad value list: value 1, \"-2147483649\""},
       {{"qui", "--values", "1,2,x,4"}, "value 3, \"x\", is not an integer"},
-      {{"qui", "--values", "1," + std::string(5000, '7')}, "value 2, \"777777777777777777777777...\""},
+      {{"qui", "--values", "1," + std::string(5000, '7')},
+       "value 2, \"777777777777777777777777...\""},
       {{"qui", "ran", "10", "--seed=-1"}, "bad seed \"-1\""},
       {{"qui", "ran", "10", "--seed="}, "bad seed \"\""},
   };
