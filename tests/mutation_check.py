@@ -257,6 +257,8 @@ FAULTS = [
      REPORT + "models/comparison.py", "return [median([r.seconds for r in run]) for run in index[key]]", "return [sum(r.seconds for r in run) / len(run) for run in index[key]]"),
     ("report-json-key", "report: a JSON key renamed (skipped_lines)",
      REPORT + "render/data.py", "\"skipped_lines\": log.skipped", "\"skipped\": log.skipped"),
+    ("report-methods-time-point", "report, --methods: the time ratio of the medians beside an interval about the geometric means",
+     REPORT + "models/methods.py", "r.ratio, r.low, r.high = estimate.ratio, estimate.low, estimate.high", "r.low, r.high = estimate.low, estimate.high"),
     ("report-count-limit", "report: counts past 2^63 read as results",
      REPORT + "models/log.py", "and int(a) <= LARGEST_COUNT", "and True"),
     ("report-in-place", "report: outputs written in place, a failed write leaves a cut file",

@@ -48,8 +48,10 @@ class FitIntervalsTest(unittest.TestCase):
 
 class ReportNumbersTest(TempDirCase):
     def test_method_intervals_bracket_their_point(self):
-        lines = [result(m, a, n, int(k * n * noise(r)), int((k + 1) * n * noise(r + 3)),
-                        1e-7 * k * n * noise(r + 5))
+        # A's and B's repeats scattered differently, so that neither the ratio of the medians
+        # nor that of the geometric means is the plain 3/2.
+        lines = [result(m, a, n, int(k * n * noise(r + 4 * k)),
+                        int((k + 1) * n * noise(r + 3 * k)), 1e-7 * k * n * noise(r + 5 * k) ** 3)
                  for a in ("Random", "Sorted") for n in (1000, 10000, 100000)
                  for r in range(5) for k, m in ((2, "Quicksort"), (3, "QuicksortO"))]
         self.write("log.txt", log(*lines))
@@ -61,8 +63,11 @@ class ReportNumbersTest(TempDirCase):
         for row in pair.rows:
             for m, r in row.measures.items():
                 with self.subTest(arrangement=row.arrangement, size=row.size, measure=m):
-                    self.assertAlmostEqual(r.ratio, statistics.median(r.b_values)
-                                           / statistics.median(r.a_values))
+                    # Counts: the ratio of the medians; times: of the geometric means.
+                    average = statistics.median if m != "seconds" else statistics.geometric_mean
+                    self.assertAlmostEqual(r.ratio, average(r.b_values) / average(r.a_values),
+                                           places=12)
+                    self.assertNotAlmostEqual(r.ratio, 1.5, places=3)
                     self.assertIsNotNone(r.low)
                     self.assertLessEqual(r.low, r.ratio)
                     self.assertLessEqual(r.ratio, r.high)
