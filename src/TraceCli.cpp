@@ -1,6 +1,6 @@
 #include "TraceCli.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,24 +11,38 @@
 
 namespace {
 
-// A decimal integer in [low, high], all of text; no blanks, no '+'.
-bool ParseInteger(const char* text, std::int64_t low, std::int64_t high, std::int64_t* value) {
-  const char* digits = text[0] == '-' ? text + 1 : text;
-  if (digits[0] < '0' || digits[0] > '9') {
+// A decimal integer in [low, high] made of the characters from begin to end: an optional '-'
+// and digits, as many leading zeros as it likes. No blanks, no '+'.
+bool ParseDecimal(const char* begin, const char* end, std::int64_t low, std::int64_t high,
+                  std::int64_t* value) {
+  const bool negative = begin < end && *begin == '-';
+  const char* p = negative ? begin + 1 : begin;
+  if (p == end) {
     return false;
   }
-  errno = 0;
-  char* end = nullptr;
-  const long long parsed = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || parsed < low || parsed > high) {
+  // Saturates far beyond any 32-bit value, so that no digit string wraps back into range.
+  constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
+  std::int64_t magnitude = 0;
+  for (; p < end; ++p) {
+    if (*p < '0' || *p > '9') {
+      return false;
+    }
+    magnitude = std::min(magnitude * 10 + (*p - '0'), kSaturated);
+  }
+  const std::int64_t parsed = negative ? -magnitude : magnitude;
+  if (parsed < low || parsed > high) {
     return false;
   }
   *value = parsed;
   return true;
 }
 
+bool ParseWhole(const char* text, std::int64_t low, std::int64_t high, std::int64_t* value) {
+  return ParseDecimal(text, text + std::strlen(text), low, high, value);
+}
+
 constexpr const char* kUsage =
-    "usage: sortbench-trace METHOD ARRANGEMENT SIZE [--seed N]\n"
+    "usage: sortbench-trace METHOD ARRANGEMENT SIZE [--seed N | --seed=N]\n"
     "       sortbench-trace METHOD --values V1,V2,...\n"
     "Sorts one array with METHOD (qui, quio, hea, heao, mer, mero) and writes every counted\n"
     "assignment and comparison, in order, as JSON to standard output. ARRANGEMENT is one of\n"
@@ -51,11 +65,12 @@ int NoMemory(std::FILE* err) {
 
 }  // namespace
 
-bool ParseValues(const char* text, Array* values) {
+bool ParseValues(const char* text, Array* values, std::int64_t* bad) {
   std::int64_t count = 1;
   for (const char* c = text; *c != '\0'; ++c) {
     count += *c == ',' ? 1 : 0;
   }
+  *bad = -1;
   if (count > kLargestTrace) {
     return false;
   }
@@ -67,36 +82,71 @@ bool ParseValues(const char* text, Array* values) {
   const char* item = text;
   for (std::int64_t k = 0; k < count; ++k) {
     const char* comma = std::strchr(item, ',');
-    const std::size_t length =
-        comma != nullptr ? static_cast<std::size_t>(comma - item) : std::strlen(item);
-    char number[12];
+    const char* end = comma != nullptr ? comma : item + std::strlen(item);
     std::int64_t value = 0;
-    if (length == 0 || length >= sizeof number) {
+    if (!ParseDecimal(item, end, INT32_MIN, INT32_MAX, &value)) {
       FreeArray(&parsed);
-      return false;
-    }
-    std::memcpy(number, item, length);
-    number[length] = '\0';
-    if (!ParseInteger(number, INT32_MIN, INT32_MAX, &value)) {
-      FreeArray(&parsed);
+      *bad = k;
       return false;
     }
     parsed.items[k] = static_cast<std::int32_t>(value);
-    item = comma + 1;
+    item = end + 1;
   }
   *values = parsed;
   return true;
 }
 
+namespace {
+
+// At most this many characters of a refused value are shown.
+constexpr int kShownLength = 24;
+
+// The item of a comma-separated list at position k (from 0), quoted, for a message.
+void ShowItem(std::FILE* err, const char* list, std::int64_t k) {
+  const char* item = list;
+  for (std::int64_t skipped = 0; skipped < k; ++skipped) {
+    item = std::strchr(item, ',') + 1;
+  }
+  const int length = static_cast<int>(std::strcspn(item, ","));
+  std::fprintf(err, "\"%.*s%s\"", std::min(length, kShownLength), item,
+               length > kShownLength ? "..." : "");
+}
+
+// Names the first bad value, not the list: a list of thousands would bury the message.
+int RefuseValues(std::FILE* err, const char* list, std::int64_t bad) {
+  std::fprintf(err, "sortbench-trace: bad value list: ");
+  if (bad < 0) {
+    std::fprintf(err, "more than %d values", kLargestTrace);
+  } else {
+    std::fprintf(err, "value %lld, ", static_cast<long long>(bad + 1));
+    ShowItem(err, list, bad);
+    std::fprintf(err, ", is not an integer between -2147483648 and 2147483647");
+  }
+  std::fprintf(err, "; expected 1 to %d comma-separated integers\n%s", kLargestTrace, kUsage);
+  return kTraceUsage;
+}
+
+}  // namespace
+
 int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, out);
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+      std::fprintf(err, "sortbench-trace: cannot write the usage\n");
+      return 1;
+    }
     return 0;
   }
-  const bool seeded = argc == 6 && std::strcmp(argv[4], "--seed") == 0;
-  if (argc != 4 && !seeded) {
+  // The seed as two arguments or as one, --seed=N, as sortbench takes it.
+  const char* seedText = nullptr;
+  if (argc == 6 && std::strcmp(argv[4], "--seed") == 0) {
+    seedText = argv[5];
+  } else if (argc == 5 && std::strncmp(argv[4], "--seed=", 7) == 0) {
+    seedText = argv[4] + 7;
+  } else if (argc != 4) {
     return Refuse(err, "expected METHOD ARRANGEMENT SIZE [--seed N] or METHOD --values LIST%s", "");
   }
+  const bool seeded = seedText != nullptr;
   const Method* method = FindMethod(argv[1]);
   if (method == nullptr) {
     return Refuse(err, "unknown method \"%s\"", argv[1]);
@@ -104,19 +154,17 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   Array input = {nullptr, 0};
   const char* arrangementCode = "values";
   std::uint32_t seed = static_cast<std::uint32_t>(std::time(nullptr));
-  if (seeded && !ParseSeed(argv[5], &seed)) {
-    return Refuse(err, "bad seed \"%s\": expected a whole number from 0 to 4294967295", argv[5]);
+  if (seeded && !ParseSeed(seedText, &seed)) {
+    return Refuse(err, "bad seed \"%s\": expected a whole number from 0 to 4294967295", seedText);
   }
   const bool typedIn = std::strcmp(argv[2], "--values") == 0;
   if (typedIn) {
     if (seeded) {
       return Refuse(err, "--seed goes with an arrangement, not with --values%s", "");
     }
-    if (!ParseValues(argv[3], &input)) {
-      return Refuse(err,
-                    "bad value list \"%s\": expected 1 to 4096 comma-separated integers between "
-                    "-2147483648 and 2147483647",
-                    argv[3]);
+    std::int64_t bad = -1;
+    if (!ParseValues(argv[3], &input, &bad)) {
+      return RefuseValues(err, argv[3], bad);
     }
   } else {
     const Arrangement* arrangement = FindArrangement(argv[2]);
@@ -124,7 +172,7 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return Refuse(err, "unknown arrangement \"%s\"", argv[2]);
     }
     std::int64_t size = 0;
-    if (!ParseInteger(argv[3], 1, kLargestTrace, &size)) {
+    if (!ParseWhole(argv[3], 1, kLargestTrace, &size)) {
       return Refuse(err, "bad size \"%s\": expected a whole number from 1 to 4096", argv[3]);
     }
     arrangementCode = arrangement->code;

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -37,9 +39,10 @@ constexpr char kUsage[] =
     "               on every run. Without it they are drawn from the clock's second, so\n"
     "               lines run within one second sort the same array.\n"
     "\n"
-    "Other arguments are ignored. Exit status: 0 when the whole script ran, 1 when a file,\n"
-    "the header or storage fails, 2 for a wrong --seed, 4 when a sort left its array\n"
-    "unsorted.\n"
+    "Other arguments are ignored; one that starts with - is named on standard error. While a\n"
+    "run goes on in a directory, another one started there ends at once with status 1 and\n"
+    "leaves its log alone. Exit status: 0 when the whole script ran, 1 when a file, the\n"
+    "header or storage fails, 2 for a wrong --seed, 4 when a sort left its array unsorted.\n"
     "\n"
     "Full description: README.md at the top of the source tree; cmake --install puts a copy\n"
     "in PREFIX/share/doc/sortbench.\n";
@@ -70,6 +73,11 @@ bool ReadArguments(int argc, char** argv, SeedSource* seeds, int* status) {
       }
       continue;
     } else {
+      // Other arguments are ignored, but one that looks like an option is most likely a
+      // mistyped one, and the run would then draw from the clock without a word.
+      if (argument[0] == '-') {
+        std::fprintf(stderr, "sortbench: unknown option \"%s\" ignored\n", argument);
+      }
       continue;
     }
     // Given twice, the last one counts; a wrong one anywhere is refused.
@@ -112,6 +120,37 @@ void OpenStandardDescriptors() {
       (void)opened;
     }
   }
+}
+
+// Opens log.txt for writing, empty, and holds a lock on it while the run lasts: two runs in
+// one directory would otherwise mix their lines in one log. The lock is taken on the log
+// itself, not on a file of its own that would be left lying in the user's directory, and
+// before the log is emptied, so that a run that finds it taken leaves the other run's log as
+// it is. The kernel releases it when the process ends, however it ends. Returns nullptr when
+// the log cannot be opened or is locked by another process (then with *inUse set).
+std::FILE* OpenLockedLog(bool* inUse) {
+  *inUse = false;
+  const int fd = open("log.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    return nullptr;
+  }
+  // A file system without locks leaves the run unguarded rather than refused.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    *inUse = true;
+    close(fd);
+    return nullptr;
+  }
+  struct stat status;
+  // A device such as /dev/null has nothing to empty.
+  if (fstat(fd, &status) != 0 || (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* log = fdopen(fd, "w");
+  if (log == nullptr) {
+    close(fd);
+  }
+  return log;
 }
 
 // Erases the status line, so that the shell's prompt starts on a clean line, then ends the
@@ -171,9 +210,10 @@ int main(int argc, char** argv) {
     std::printf("File can't opened\n");
     return kExitFailure;
   }
-  std::FILE* log = std::fopen("log.txt", "w");
+  bool inUse = false;
+  std::FILE* log = OpenLockedLog(&inUse);
   if (log == nullptr) {
-    std::printf("File can't opened\n");
+    std::printf(inUse ? "log.txt is in use by another sortbench run\n" : "File can't opened\n");
     std::fclose(script);
     return kExitFailure;
   }

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,6 +61,9 @@ class ProgramTest : public ::testing::Test {
     const char* terminalName = nullptr;
     const char* consolePath = "stdout.txt";
     std::vector<const char*> arguments = {};
+    // Signals the program inherits as ignored, as under nohup or in a shell's background job.
+    std::vector<int> ignoredSignals = {};
+    const char* errorPath = "stderr.txt";  // when standard error is no terminal
   };
 
   pid_t Start(const Launch& launch) {
@@ -85,6 +90,9 @@ class ProgramTest : public ::testing::Test {
       signal(SIGINT, SIG_DFL);
       signal(SIGTERM, SIG_DFL);
       signal(SIGHUP, SIG_DFL);
+      for (const int ignored : launch.ignoredSignals) {
+        signal(ignored, SIG_IGN);
+      }
       int pipeEnds[2];
       if (launch.consolePath == nullptr) {
         // Standard input too: in.txt and log.txt would then be opened as descriptors 0 and 1.
@@ -98,7 +106,7 @@ class ProgramTest : public ::testing::Test {
       } else if (!freopen(launch.consolePath, "w", stdout)) {
         _exit(121);
       }
-      if (!freopen(launch.terminalName != nullptr ? launch.terminalName : "stderr.txt", "w",
+      if (!freopen(launch.terminalName != nullptr ? launch.terminalName : launch.errorPath, "w",
                    stderr))
         _exit(122);
       execv(SORTBENCH_BINARY, argv.data());
@@ -506,6 +514,202 @@ TEST_F(ProgramTest, StandardOutputFailuresLeaveTheRunAlone) {
       EXPECT_EQ(Console().size(), limit) << what;
     }
   }
+}
+
+// What the file system says of a file: enough to tell that nobody wrote to it or replaced it.
+struct FileState {
+  ino_t inode;
+  timespec modified;
+  std::string content;
+};
+
+FileState StateOf(const fs::path& path) {
+  struct stat status = {};
+  stat(path.c_str(), &status);
+  return {status.st_ino, status.st_mtim, ReadFile(path)};
+}
+
+void ExpectSameFile(const FileState& before, const FileState& after, const std::string& what) {
+  EXPECT_EQ(after.inode, before.inode) << what;
+  EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec) << what;
+  EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec) << what;
+  EXPECT_EQ(after.content, before.content) << what;
+}
+
+const char kInUse[] = "log.txt is in use by another sortbench run\n";
+
+// A second run where one is running ends at once and leaves the first one's log exactly as it
+// is; once the first has ended, by a kill even, the next one runs.
+TEST_F(ProgramTest, SecondRunInTheDirectoryEndsAndLeavesTheLogAlone) {
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "10;sor;npr;qui\n40000000;sor;npr;hea\n");
+  const pid_t first = Start();
+  const std::string started = std::string("log.txt\n") + kQuicksort10;
+  bool seen = false;
+  for (int k = 0; k < 600 && !seen; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    seen = Log() == started;
+  }
+  ASSERT_TRUE(seen) << Log();
+  const FileState before = StateOf(dir_ / "log.txt");
+  for (const std::vector<const char*>& arguments :
+       std::vector<std::vector<const char*>>{{}, {"--seed", "3"}}) {
+    const std::string what = ::testing::PrintToString(arguments);
+    EXPECT_EQ(
+        Run(Launch{
+            .consolePath = "stdout2.txt", .arguments = arguments, .errorPath = "stderr2.txt"}),
+        1)
+        << what;
+    EXPECT_EQ(ReadFile(dir_ / "stdout2.txt"), kInUse) << what;
+    EXPECT_EQ(ReadFile(dir_ / "stderr2.txt"), "") << what;
+    ExpectSameFile(before, StateOf(dir_ / "log.txt"), what);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);  // the first run went on
+  kill(first, SIGKILL);
+  waitpid(first, &status, 0);
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "10;sor;npr;qui\n");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Log(), started);
+}
+
+// Two runs started together: one runs the whole script, the other ends with the message, and
+// the log is the one a run alone writes.
+TEST_F(ProgramTest, TwoRunsStartedTogetherLeaveOneCompleteLog) {
+  std::string script = kHeader;
+  for (int k = 0; k < 8; ++k) {
+    script += "10;sor;npr;qui\n1000000;inv;npr;mero\n";
+  }
+  WriteFile(dir_ / "in.txt", script);
+  ASSERT_EQ(Run(), 0);
+  const std::string alone = Log();
+  const pid_t one = Start(Launch{.consolePath = "stdout1.txt", .errorPath = "stderr1.txt"});
+  const pid_t two = Start(Launch{.consolePath = "stdout2.txt", .errorPath = "stderr2.txt"});
+  const int statuses[] = {Wait(one), Wait(two)};
+  const std::string consoles[] = {ReadFile(dir_ / "stdout1.txt"), ReadFile(dir_ / "stdout2.txt")};
+  EXPECT_EQ(statuses[0] + statuses[1], 1) << statuses[0] << " " << statuses[1];
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(consoles[k], statuses[k] == 1 ? kInUse : "") << k;
+  }
+  EXPECT_EQ(Log(), alone);
+}
+
+// A signal the program inherits as ignored stays ignored while it runs, on a terminal too
+// (where it handles the others to erase its status line).
+TEST_F(ProgramTest, SignalsIgnoredByTheCallerStayIgnored) {
+  WriteFile(dir_ / "in.txt",
+            std::string(kHeader) + "10;sor;npr;qui\n2000000;ran;npr;hea\n10;sor;npr;qui\n");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string what = "signal " + std::to_string(signal);
+    const int terminal = OpenTerminal();
+    ASSERT_GE(terminal, 0);
+    const pid_t pid = Start(Launch{.terminalName = ptsname(terminal),
+                                   .arguments = {"--seed", "1"},
+                                   .ignoredSignals = {signal}});
+    std::string shown;
+    int status = 0;
+    ASSERT_TRUE(WatchTerminal(terminal, pid, "line 3: ", &shown, &status)) << what << shown;
+    kill(pid, signal);
+    ASSERT_TRUE(WatchTerminal(terminal, pid, nullptr, &shown, &status)) << what;
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": " << status;
+    const std::string log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << what << ": " << log;
+  }
+}
+
+// Every pair of options, in both orders: the first question (--help, -h, --version) is
+// answered wherever it stands and nothing runs; otherwise a wrong --seed is refused; otherwise
+// the run goes on with the last seed given, an unknown option named on standard error.
+TEST_F(ProgramTest, EveryPairOfOptionsInBothOrders) {
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "100;ran;npr;qui\n100;als;npr;mer\n");
+  enum Kind { kHelp, kVersion, kSeed, kWrongSeed, kUnknown };
+  struct Option {
+    std::vector<const char*> arguments;
+    Kind kind;
+    const char* seed;  // kSeed: the seed it gives
+  };
+  const Option options[] = {
+      {{"--help"}, kHelp, nullptr},       {{"-h"}, kHelp, nullptr},
+      {{"--version"}, kVersion, nullptr}, {{"--seed", "5"}, kSeed, "5"},
+      {{"--seed=7"}, kSeed, "7"},         {{"--seed", "x"}, kWrongSeed, nullptr},
+      {{"--seed5"}, kUnknown, nullptr},
+  };
+  std::map<std::string, std::string> seeded;
+  for (const char* seed : {"5", "7"}) {
+    ASSERT_EQ(Run(Launch{.arguments = {"--seed", seed}}), 0);
+    seeded[seed] = Log();
+  }
+  for (const Option& a : options) {
+    for (const Option& b : options) {
+      if (&a == &b) {
+        continue;
+      }
+      std::vector<const char*> arguments = a.arguments;
+      arguments.insert(arguments.end(), b.arguments.begin(), b.arguments.end());
+      const std::string what = ::testing::PrintToString(arguments);
+      WriteFile(dir_ / "log.txt", "an earlier log\n");
+      const int status = Run(Launch{.arguments = arguments});
+      const std::string console = Console();
+      const std::string errors = ReadFile(dir_ / "stderr.txt");
+      const Option* question = a.kind <= kVersion ? &a : b.kind <= kVersion ? &b : nullptr;
+      if (question != nullptr) {
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(console.rfind(question->kind == kHelp ? "Usage: sortbench" : "sortbench 1.", 0),
+                  0u)
+            << what << console;
+        EXPECT_EQ(ReadFile(dir_ / "log.txt"), "an earlier log\n") << what;
+      } else if (a.kind == kWrongSeed || b.kind == kWrongSeed) {
+        EXPECT_EQ(status, 2) << what;
+        EXPECT_NE(errors.find("--seed needs a number"), std::string::npos) << what << errors;
+        EXPECT_EQ(ReadFile(dir_ / "log.txt"), "an earlier log\n") << what;
+      } else {
+        EXPECT_EQ(status, 0) << what;
+        const char* seed = b.kind == kSeed ? b.seed : a.seed;
+        EXPECT_EQ(Log(), seeded[seed]) << what;
+        EXPECT_EQ(console, "") << what;
+      }
+      const bool unknown = a.kind == kUnknown || b.kind == kUnknown;
+      EXPECT_EQ(errors.find("sortbench: unknown option \"--seed5\" ignored\n") != std::string::npos,
+                unknown)
+          << what << errors;
+    }
+  }
+}
+
+// Arguments that look like options but are none are named on standard error and ignored: the
+// run goes on as without them.
+TEST_F(ProgramTest, UnknownOptionsAreNamedAndTheRunGoesOn) {
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + "10;sor;npr;qui\n");
+  const std::pair<std::vector<const char*>, std::string> cases[] = {
+      {{"--seed5"}, "sortbench: unknown option \"--seed5\" ignored\n"},
+      {{"--SEED", "5"}, "sortbench: unknown option \"--SEED\" ignored\n"},
+      {{"-s", "5", "in.txt", "-"},
+       "sortbench: unknown option \"-s\" ignored\nsortbench: unknown option \"-\" ignored\n"},
+      {{"extra", "5"}, ""},
+  };
+  for (const auto& [arguments, warning] : cases) {
+    const std::string what = ::testing::PrintToString(arguments);
+    EXPECT_EQ(Run(Launch{.arguments = arguments}), 0) << what;
+    EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), warning) << what;
+    EXPECT_EQ(Console(), "") << what;
+    EXPECT_EQ(Log(), std::string("log.txt\n") + kQuicksort10) << what;
+  }
+}
+
+// The logged time is the sort's: no longer than the whole run as the test's own clock sees it,
+// and not below a nanosecond per element for a heapsort of two million.
+TEST_F(ProgramTest, LoggedTimeIsTheSortsInSeconds) {
+  const int size = 2000000;
+  WriteFile(dir_ / "in.txt", std::string(kHeader) + std::to_string(size) + ";ran;npr;hea\n");
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run(Launch{.arguments = {"--seed", "9"}}), 0);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
+  const std::string log = ReadFile(dir_ / "log.txt");
+  const std::size_t at = log.find("Elapsed time:");
+  ASSERT_NE(at, std::string::npos) << log;
+  const double logged = std::strtod(log.c_str() + at + 13, nullptr);
+  EXPECT_LE(logged, wall.count()) << log;
+  EXPECT_GE(logged, size * 1e-9) << log;
 }
 
 #ifndef SORTBENCH_SANITIZED

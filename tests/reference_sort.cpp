@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // Positions are 64-bit throughout: at the largest sizes 2p + 1, lo + hi and 2w leave the
 // 32-bit range.
@@ -14,19 +15,90 @@ using Index = std::int64_t;
 struct Counter {
   std::int32_t* items;
   ReferenceCounts* counts;
+  std::vector<std::string>* events;  // nullptr: counting only
 };
+
+// An operand as the trace names it: a block and a position, or a held value (at < 0).
+struct Operand {
+  const char* place;
+  Index at;
+  std::int32_t value;
+};
+
+Operand At(const char* place, Index at, std::int32_t value) {
+  return {place, at, value};
+}
+
+Operand Held(const char* place, std::int32_t value) {
+  return {place, -1, value};
+}
+
+std::string Text(const Operand& operand) {
+  std::string text = std::string("{\"place\":\"") + operand.place + "\"";
+  if (operand.at >= 0) {
+    text += ",\"at\":" + std::to_string(operand.at);
+  }
+  return text + ",\"value\":" + std::to_string(operand.value) + "}";
+}
+
+// A structure event: its kind, then its fields as "name":value pairs.
+void Structure(Counter* s, const char* kind,
+               const std::vector<std::pair<const char*, Index>>& fields = {}) {
+  if (s->events == nullptr) {
+    return;
+  }
+  std::string text = std::string("{\"kind\":\"") + kind + "\"";
+  for (const auto& [name, value] : fields) {
+    text += std::string(",\"") + name + "\":" + std::to_string(value);
+  }
+  s->events->push_back(text + "}");
+}
+
+void Assign(Counter* s, const char* rule, const Operand& target, const Operand& source) {
+  s->counts->assignments++;
+  if (s->events != nullptr) {
+    s->events->push_back(std::string("{\"kind\":\"assignment\",\"rule\":\"") + rule +
+                         "\",\"target\":" + Text(target) + ",\"source\":" + Text(source) + "}");
+  }
+}
+
+// Counts a comparison whose outcome the caller has worked out, and returns that outcome.
+bool Compare(Counter* s, const char* rule, const Operand& first, const char* op,
+             const Operand& second, bool outcome) {
+  s->counts->comparisons++;
+  if (s->events != nullptr) {
+    s->events->push_back(std::string("{\"kind\":\"comparison\",\"rule\":\"") + rule +
+                         "\",\"first\":" + Text(first) + ",\"op\":\"" + op + "\",\"second\":" +
+                         Text(second) + ",\"outcome\":" + (outcome ? "true" : "false") + "}");
+  }
+  return outcome;
+}
+
+Operand Item(Counter* s, Index at) {
+  return At("array", at, s->items[at]);
+}
 
 // Exchange through a held value: hold, copy, store.
 void Exchange(Counter* s, Index a, Index b) {
   const std::int32_t held = s->items[a];
-  s->counts->assignments++;
+  Assign(s, "exchange", Held("temp", held), Item(s, a));
+  Assign(s, "exchange", At("array", a, s->items[b]), Item(s, b));
   s->items[a] = s->items[b];
-  s->counts->assignments++;
+  Assign(s, "exchange", At("array", b, held), Held("temp", held));
   s->items[b] = held;
-  s->counts->assignments++;
 }
 
-bool StrictlyBetween(std::int32_t x, std::int32_t a, std::int32_t b) {
+// The four comparisons of asking whether x lies strictly between a and b, written
+// (a < x && x < b) || (b < x && x < a) and all charged, whatever their outcome.
+bool StrictlyBetween(Counter* s, const Operand& x, const Operand& a, const Operand& b) {
+  const bool ax = Compare(s, "pivot-choice", a, "<", x, a.value < x.value);
+  const bool xb = Compare(s, "pivot-choice", x, "<", b, x.value < b.value);
+  const bool bx = Compare(s, "pivot-choice", b, "<", x, b.value < x.value);
+  const bool xa = Compare(s, "pivot-choice", x, "<", a, x.value < a.value);
+  return (ax && xb) || (bx && xa);
+}
+
+bool Between(std::int32_t x, std::int32_t a, std::int32_t b) {
   return (a < x && x < b) || (b < x && x < a);
 }
 
@@ -35,25 +107,27 @@ void Partition(Counter* s, Index left, Index right, Index* i, Index* j) {
   *i = left;
   *j = right;
   const Index mid = (left + right) / 2;
-  const std::int32_t l = items[left];
-  const std::int32_t r = items[right];
-  const std::int32_t m = items[mid];
-  std::int32_t pivot;
-  s->counts->comparisons += 4;
-  if (StrictlyBetween(l, r, m)) {
-    pivot = l;
-  } else {
-    s->counts->comparisons += 4;
-    pivot = StrictlyBetween(r, l, m) ? r : m;
+  const Operand l = Item(s, left);
+  const Operand r = Item(s, right);
+  const Operand m = Item(s, mid);
+  // The trace names the range and the pivot before the comparisons that chose it.
+  const Operand chosen = Between(l.value, r.value, m.value)   ? l
+                         : Between(r.value, l.value, m.value) ? r
+                                                              : m;
+  Structure(s, "partition", {{"left", left}, {"right", right}, {"pivot", chosen.value}});
+  if (!StrictlyBetween(s, l, r, m)) {
+    StrictlyBetween(s, r, l, m);
   }
-  s->counts->assignments++;
+  const std::int32_t pivot = chosen.value;
+  Assign(s, "pivot", Held("pivot", pivot), chosen);
   do {
+    // A scan charges the elements it passes, not the comparison that stops it.
     while (items[*i] < pivot) {
-      s->counts->comparisons++;
+      Compare(s, "left-scan", Item(s, *i), "<", Held("pivot", pivot), true);
       ++*i;
     }
     while (items[*j] > pivot) {
-      s->counts->comparisons++;
+      Compare(s, "right-scan", Item(s, *j), ">", Held("pivot", pivot), true);
       --*j;
     }
     if (*i <= *j) {
@@ -65,11 +139,14 @@ void Partition(Counter* s, Index left, Index right, Index* i, Index* j) {
 }
 
 void SelectionSort(Counter* s, Index lo, Index hi) {
+  if (lo < hi) {
+    Structure(s, "selection", {{"left", lo}, {"right", hi}});
+  }
   for (Index p = lo; p < hi; ++p) {
     Index least = p;
     for (Index k = p + 1; k <= hi; ++k) {
-      s->counts->comparisons++;
-      if (s->items[k] < s->items[least]) {
+      if (Compare(s, "select-min", Item(s, k), "<", Item(s, least),
+                  s->items[k] < s->items[least])) {
         least = k;
       }
     }
@@ -77,70 +154,86 @@ void SelectionSort(Counter* s, Index lo, Index hi) {
   }
 }
 
+struct Pending {
+  Index lo;
+  Index hi;
+};
+
 // Both quicksorts: ranges of more than `cutoff` elements are partitioned, the others
 // selection-sorted (the recursive form has cutoff 0, so it partitions even a one-element
-// array). The two parts are disjoint, so the order in
-// which they are sorted changes neither the result nor the counts; recursing into the smaller
-// one keeps the depth logarithmic whatever the input.
-void QuickSortRange(Counter* s, Index lo, Index hi, Index cutoff) {
+// array). The left part is sorted first and the right one waits on a stack, which is the
+// order of the program's steps; only the iterative form's stack is part of what it traces
+// (`stacked`). The stack lives on the heap, so no input makes the depth a problem.
+void QuickSortRange(Counter* s, Index lo, Index hi, Index cutoff, bool stacked) {
+  std::vector<Pending> waiting;
   for (;;) {
-    if (hi - lo + 1 <= cutoff) {
-      SelectionSort(s, lo, hi);
-      return;
-    }
-    Index i = 0;
-    Index j = 0;
-    Partition(s, lo, hi, &i, &j);
-    const bool sortLeft = lo < j;
-    const bool sortRight = i < hi;
-    if (sortLeft && sortRight) {
-      if (j - lo < hi - i) {
-        QuickSortRange(s, lo, j, cutoff);
-        lo = i;
-      } else {
-        QuickSortRange(s, i, hi, cutoff);
+    if (hi - lo + 1 > cutoff) {
+      Index i = 0;
+      Index j = 0;
+      Partition(s, lo, hi, &i, &j);
+      if (lo < j) {
+        if (i < hi) {
+          waiting.push_back({i, hi});
+          if (stacked) {
+            Structure(s, "push", {{"left", i}, {"right", hi}});
+          }
+        }
         hi = j;
+        continue;
       }
-    } else if (sortLeft) {
-      hi = j;
-    } else if (sortRight) {
-      lo = i;
+      if (i < hi) {
+        lo = i;
+        continue;
+      }
     } else {
+      SelectionSort(s, lo, hi);
+    }
+    if (waiting.empty()) {
       return;
     }
+    const Pending next = waiting.back();
+    waiting.pop_back();
+    if (stacked) {
+      Structure(s, "pop", {{"left", next.lo}, {"right", next.hi}});
+    }
+    lo = next.lo;
+    hi = next.hi;
   }
 }
 
 void SiftDown(Counter* s, Index p, Index right) {
   std::int32_t* items = s->items;
+  Structure(s, "sift-down", {{"start", p}, {"last", right}});
   const std::int32_t held = items[p];
-  s->counts->assignments++;
+  Assign(s, "sift-hold", Held("sift", held), Item(s, p));
   Index c = 2 * p + 1;
   while (c <= right) {
     if (c < right) {
-      s->counts->comparisons++;
-      if (items[c] < items[c + 1]) {
+      // The right child only when it is larger: on a tie the left one.
+      if (Compare(s, "sift-child", Item(s, c), "<", Item(s, c + 1), items[c] < items[c + 1])) {
         c = c + 1;
       }
     }
-    s->counts->comparisons++;
-    if (held >= items[c]) {
+    // An equal child stays where it is.
+    if (Compare(s, "sift-test", Held("sift", held), ">=", Item(s, c), held >= items[c])) {
       break;
     }
+    Assign(s, "sift-move", At("array", p, items[c]), Item(s, c));
     items[p] = items[c];
-    s->counts->assignments++;
     p = c;
     c = 2 * p + 1;
   }
+  Assign(s, "sift-store", At("array", p, held), Held("sift", held));
   items[p] = held;
-  s->counts->assignments++;
 }
 
 void HeapSort(Counter* s, Index n) {
+  Structure(s, "make-heap", {{"first", n / 2}, {"last", n - 1}});
   for (Index left = n / 2; left >= 0; --left) {
     SiftDown(s, left, n - 1);
   }
   for (Index m = n - 1; m >= 0; --m) {
+    Structure(s, "extract", {{"m", m}});
     Exchange(s, 0, m);
     SiftDown(s, 0, m - 1);
   }
@@ -148,28 +241,32 @@ void HeapSort(Counter* s, Index n) {
 
 void Merge(Counter* s, std::int32_t* scratch, Index start, Index mid, Index end) {
   std::int32_t* items = s->items;
+  Structure(s, "merge", {{"start", start}, {"mid", mid}, {"end", end}});
   const Index size = end - start + 1;
   for (Index k = 0; k < size; ++k) {
+    Assign(s, "copy", At("scratch", k, items[start + k]), Item(s, start + k));
     scratch[k] = items[start + k];
-    s->counts->assignments++;
   }
   const Index leftEnd = mid - start + 1;
   Index li = 0;
   Index ri = leftEnd;
   for (Index k = start; k <= end; ++k) {
+    Index from = 0;
+    const char* rule = "merge-rest";
     if (li == leftEnd) {
-      items[k] = scratch[ri++];
+      from = ri++;
     } else if (ri == size) {
-      items[k] = scratch[li++];
+      from = li++;
     } else {
-      s->counts->comparisons++;
-      if (scratch[li] < scratch[ri]) {
-        items[k] = scratch[li++];
-      } else {
-        items[k] = scratch[ri++];
-      }
+      rule = "merge-take";
+      // On a tie the right run's element comes first.
+      from = Compare(s, "merge-compare", At("scratch", li, scratch[li]), "<",
+                     At("scratch", ri, scratch[ri]), scratch[li] < scratch[ri])
+                 ? li++
+                 : ri++;
     }
-    s->counts->assignments++;
+    Assign(s, rule, At("array", k, scratch[from]), At("scratch", from, scratch[from]));
+    items[k] = scratch[from];
   }
 }
 
@@ -198,6 +295,7 @@ bool MergeSort(Counter* s, Index n) {
   return true;
 }
 
+// The trace calls the block a pass reads "array" and the one it writes "buffer".
 bool MergeSortO(Counter* s, Index n) {
   if (n < 2) {
     return true;
@@ -209,38 +307,42 @@ bool MergeSortO(Counter* s, Index n) {
   }
   std::int32_t* from = s->items;
   std::int32_t* to = buffer;
+  const auto move = [&](const char* rule, Index* out, Index* at) {
+    Assign(s, rule, At("buffer", *out, from[*at]), At("array", *at, from[*at]));
+    to[(*out)++] = from[(*at)++];
+  };
   for (Index w = 1; w < n; w *= 2) {
+    Structure(s, "pass", {{"width", w}});
     Index out = 0;
     Index left = 0;
     while (left + w < n) {
       const Index rs = left + w;
       const Index le = rs - 1;
       const Index re = rs + w - 1 < n ? rs + w - 1 : n - 1;
+      Structure(s, "merge", {{"start", left}, {"mid", le}, {"end", re}});
       Index li = left;
       Index ri = rs;
       while (li <= le && ri <= re) {
-        s->counts->comparisons++;
-        if (from[li] > from[ri]) {
-          to[out++] = from[ri++];
+        // On a tie the left run's element comes first.
+        if (Compare(s, "merge-compare", At("array", li, from[li]), ">", At("array", ri, from[ri]),
+                    from[li] > from[ri])) {
+          move("merge-take", &out, &ri);
         } else {
-          to[out++] = from[li++];
+          move("merge-take", &out, &li);
         }
-        s->counts->assignments++;
       }
       while (li <= le) {
-        to[out++] = from[li++];
-        s->counts->assignments++;
+        move("merge-rest", &out, &li);
       }
       while (ri <= re) {
-        to[out++] = from[ri++];
-        s->counts->assignments++;
+        move("merge-rest", &out, &ri);
       }
       left = re + 1;
     }
     while (left < n) {
-      to[out++] = from[left++];
-      s->counts->assignments++;
+      move("carry", &out, &left);
     }
+    Structure(s, "swap");
     std::int32_t* done = to;
     to = from;
     from = done;
@@ -255,9 +357,11 @@ bool MergeSortO(Counter* s, Index n) {
 
 }  // namespace
 
-bool ReferenceSort(const char* code, std::int32_t* items, std::int32_t count,
-                   ReferenceCounts* counts) {
-  Counter s = {items, counts};
+namespace {
+
+bool Run(const char* code, std::int32_t* items, std::int32_t count, ReferenceCounts* counts,
+         std::vector<std::string>* events) {
+  Counter s = {items, counts, events};
   const Index n = count;
   const bool known = std::strcmp(code, "qui") == 0 || std::strcmp(code, "quio") == 0 ||
                      std::strcmp(code, "hea") == 0 || std::strcmp(code, "heao") == 0 ||
@@ -270,9 +374,9 @@ bool ReferenceSort(const char* code, std::int32_t* items, std::int32_t count,
     return true;
   }
   if (std::strcmp(code, "qui") == 0) {
-    QuickSortRange(&s, 0, n - 1, 0);
+    QuickSortRange(&s, 0, n - 1, 0, false);
   } else if (std::strcmp(code, "quio") == 0) {
-    QuickSortRange(&s, 0, n - 1, 20);
+    QuickSortRange(&s, 0, n - 1, 20, true);
   } else if (std::strcmp(code, "hea") == 0 || std::strcmp(code, "heao") == 0) {
     HeapSort(&s, n);
   } else if (std::strcmp(code, "mer") == 0) {
@@ -281,4 +385,16 @@ bool ReferenceSort(const char* code, std::int32_t* items, std::int32_t count,
     return MergeSortO(&s, n);
   }
   return true;
+}
+
+}  // namespace
+
+bool ReferenceSort(const char* code, std::int32_t* items, std::int32_t count,
+                   ReferenceCounts* counts) {
+  return Run(code, items, count, counts, nullptr);
+}
+
+bool ReferenceTrace(const char* code, std::int32_t* items, std::int32_t count,
+                    ReferenceCounts* counts, std::vector<std::string>* events) {
+  return Run(code, items, count, counts, events);
 }

@@ -5,6 +5,8 @@
 #define SORTBENCH_REFERENCE_SORT_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct ReferenceCounts {
   std::int64_t assignments;
@@ -18,5 +20,11 @@ struct ReferenceCounts {
 // obtained.
 bool ReferenceSort(const char* code, std::int32_t* items, std::int32_t count,
                    ReferenceCounts* counts);
+
+// The same sort, also writing every step to *events as sortbench-trace's JSON writes the
+// event: one object per step, in the order the rules make the steps, with every counted
+// assignment and comparison where it is counted and the structure around them.
+bool ReferenceTrace(const char* code, std::int32_t* items, std::int32_t count,
+                    ReferenceCounts* counts, std::vector<std::string>* events);
 
 #endif

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,7 @@
 #include "SortHarness.h"
 #include "Trace.h"
 #include "TraceCli.h"
+#include "reference_sort.h"
 #include "test_util.h"
 
 void PrintTo(const Method& method, std::ostream* out);
@@ -206,6 +212,74 @@ INSTANTIATE_TEST_SUITE_P(Methods, TraceLawTest, testing::ValuesIn(kMethods),
                            return std::string(instance.param.code);
                          });
 
+// The events of a trace as the JSON writer puts them, one per line.
+std::vector<std::string> WrittenEvents(const char* code, const std::vector<std::int32_t>& input) {
+  Array array = MakeArray(input);
+  Array kept = MakeArray(input);
+  Trace trace = {};
+  std::vector<std::string> events;
+  const TracedRoutine routine = FindTracedRoutine(code);
+  if (routine != nullptr && routine(&array, &trace) && !trace.truncated) {
+    std::FILE* out = std::tmpfile();
+    if (WriteTraceJson(out, code, "values", nullptr, &kept, &trace, &array)) {
+      const std::string json = ReadAll(out);
+      std::size_t at = json.find("\"events\":[\n");
+      const std::size_t end = json.find("],\n\"output\"");
+      at = at == std::string::npos ? end : at + 11;
+      while (at < end) {
+        const std::size_t next = json.find(",\n", at);
+        const std::size_t stop = next < end ? next : end;
+        events.push_back(json.substr(at, stop - at));
+        at = stop + 2;
+      }
+    }
+    std::fclose(out);
+  }
+  FreeTrace(&trace);
+  FreeArray(&array);
+  FreeArray(&kept);
+  return events;
+}
+
+// The program's trace against the tests' reference sort, which emits every step from the
+// counting rules themselves: the same events in the same order, down to the block, position
+// and value of every operand (so which of two equal elements a step takes), the rule of every
+// count and the kind of every structure event.
+TEST_P(TraceLawTest, EventsAreTheReferenceSortsStepByStep) {
+  const Method& method = GetParam();
+  std::vector<std::pair<std::string, std::vector<std::int32_t>>> inputs;
+  for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 16, 20, 21, 22, 31, 33, 64, 100, 257}) {
+    for (const Arrangement& arrangement : kArrangements) {
+      inputs.emplace_back(arrangement.code,
+                          Generated(arrangement.generate, n, kTestSeed + static_cast<unsigned>(n)));
+    }
+    // Ties everywhere: a few values repeated in a scrambled order, two values, all equal.
+    std::vector<std::int32_t> few(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> two(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      few[static_cast<std::size_t>(k)] = (k * 7919) % 5;
+      two[static_cast<std::size_t>(k)] = (k * 31 + n) % 7 < 3 ? 1 : 0;
+    }
+    inputs.emplace_back("five values", few);
+    inputs.emplace_back("two values", two);
+    inputs.emplace_back("all equal", std::vector<std::int32_t>(static_cast<std::size_t>(n), 4));
+  }
+  for (const auto& [what, input] : inputs) {
+    std::vector<std::int32_t> items = input;
+    std::vector<std::string> expected;
+    ReferenceCounts counts = {};
+    ASSERT_TRUE(ReferenceTrace(method.code, items.data(), static_cast<std::int32_t>(items.size()),
+                               &counts, &expected));
+    const std::vector<std::string> written = WrittenEvents(method.code, input);
+    const std::string where = what + ", " + std::to_string(input.size()) + " elements";
+    const std::size_t common = std::min(written.size(), expected.size());
+    for (std::size_t k = 0; k < common; ++k) {
+      ASSERT_EQ(written[k], expected[k]) << where << ", event " << k;
+    }
+    ASSERT_EQ(written.size(), expected.size()) << where;
+  }
+}
+
 // Runs sortbench-trace's RunTrace with args, returning its status and what it wrote.
 struct TraceRun {
   int status;
@@ -260,7 +334,13 @@ TEST(TraceProgramTest, RefusesBadArgumentsWithStatus2) {
       {{"qui", "--values", "1, 2"}, "bad value list"},
       {{"qui", "--values", "-"}, "bad value list"},
       {{"qui", "--values", "2147483648"}, "bad value list"},
-      {{"qui", "--values", tooMany}, "bad value list"},
+      {{"qui", "--values", tooMany}, "bad value list: more than 4096 values"},
+      {{"qui", "--values", "-2147483649"}, "bad value list: value 1, \"-2147483649\""},
+      {{"qui", "--values", "1,2,x,4"}, "value 3, \"x\", is not an integer"},
+      {{"qui", "--values", "1," + std::string(5000, '7')},
+       "value 2, \"777777777777777777777777...\""},
+      {{"qui", "ran", "10", "--seed=-1"}, "bad seed \"-1\""},
+      {{"qui", "ran", "10", "--seed="}, "bad seed \"\""},
   };
   for (const auto& c : cases) {
     const TraceRun run = RunTraceWith(c.args);
@@ -268,7 +348,77 @@ TEST(TraceProgramTest, RefusesBadArgumentsWithStatus2) {
     EXPECT_EQ(run.status, kTraceUsage) << shown;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
     EXPECT_EQ(run.out, "") << shown;
+    // The message names what is wrong; it does not echo a long list back.
+    EXPECT_LT(run.err.size(), 1000u) << shown;
   }
+}
+
+// Every limit is accepted at the limit, and refused one past it (see above).
+TEST(TraceProgramTest, AcceptsEveryValueAtItsLimits) {
+  std::string full = "0";
+  for (int k = 1; k < kLargestTrace; ++k) {
+    full += ',';
+    full += std::to_string(k % 7 - 3);
+  }
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"qui", "--values", full}, "\"size\":4096,"},
+      {{"mero", "ran", "4096", "--seed", "4294967295"}, "\"seed\":4294967295,"},
+      {{"qui", "sor", "1"}, "\"input\":[0]"},
+      {{"qui", "sor", "0004096"}, "\"size\":4096,"},
+      {{"mer", "--values", "000000000001,-0002147483648,2147483647,-0"},
+       "\"input\":[1,-2147483648,2147483647,0]"},
+      {{"hea", "als", "100", "--seed=0"}, "\"seed\":0,"},
+  };
+  for (const auto& [args, expected] : cases) {
+    const TraceRun run = RunTraceWith(args);
+    const std::string shown = args[1] + " " + args[2].substr(0, 20);
+    EXPECT_EQ(run.status, 0) << shown << ": " << run.err;
+    EXPECT_NE(run.out.find(expected), std::string::npos) << shown;
+  }
+  // --seed=N is --seed N.
+  EXPECT_EQ(RunTraceWith({"quio", "ran", "300", "--seed=77"}).out,
+            RunTraceWith({"quio", "ran", "300", "--seed", "77"}).out);
+}
+
+// Output that cannot be written ends with status 1 and a message, for the usage as for a
+// trace; past the file-size limit too, where the signal's default action would kill it.
+TEST(TraceProgramTest, FailedWritesEndWithStatus1) {
+  for (const char* help : {"--help", "-h"}) {
+    std::vector<char*> argv = {const_cast<char*>("sortbench-trace"), const_cast<char*>(help)};
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(RunTrace(2, argv.data(), full, err), 1) << help;
+    EXPECT_NE(ReadAll(err).find("cannot write"), std::string::npos) << help;
+    std::fclose(full);
+    std::fclose(err);
+  }
+  char pattern[] = "/tmp/sortbench-trace-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+    if (!freopen((dir + "/out.json").c_str(), "w", stdout) ||
+        !freopen((dir + "/err.txt").c_str(), "w", stderr)) {
+      _exit(120);
+    }
+    execl(SORTBENCH_TRACE_BINARY, "sortbench-trace", "qui", "ran", "1000", "--seed", "1",
+          static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::FILE* err = std::fopen((dir + "/err.txt").c_str(), "r");
+  const std::string message = err != nullptr ? ReadAll(err) : "";
+  if (err != nullptr) {
+    std::fclose(err);
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(message, "sortbench-trace: cannot write the trace\n");
 }
 
 TEST(TraceProgramTest, WritesInputEventsOutputAndCounts) {

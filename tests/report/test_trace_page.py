@@ -108,58 +108,64 @@ class TracePageTest(TempDirCase):
     def test_browser_shows_the_replayed_state(self):
         browser = find_chromium()
         self.assertIsNotNone(browser, "CI must have Chromium: .ci/run installs it")
-        # The same inverted array (repeated values included) for both, and the log's counts
-        # for it from the program itself.
+        # The same inverted array (repeated values included) for all six methods, two to a
+        # page, and the log's counts for it from the program itself.
         size = "30"
+        methods = ("qui", "mero", "quio", "hea", "heao", "mer")
         traces = {}
-        for method in ("qui", "mero"):
+        for method in methods:
             self.write(method + ".json", self.trace(method, "inv", size))
             traces[method] = json.loads((self.dir / (method + ".json")).read_text())
-        self.write("in.txt", "SortingInput.dat\n%s;inv;npr;qui\n%s;inv;npr;mero\n" % (size, size))
+        self.write("in.txt", "SortingInput.dat\n" + "".join(
+            "%s;inv;npr;%s\n" % (size, m) for m in methods))
         run = subprocess.run([os.environ["SORTBENCH_BINARY"]], cwd=self.dir, capture_output=True,
                              timeout=60)
         self.assertEqual(run.returncode, 0)
-        logged = [tuple(map(int, m)) for m in re.findall(
-            r"Assignments: +(\d+); Comparisons: +(\d+);", (self.dir / "log.txt").read_text())]
-        status, _, err = self.run_main("--trace", "qui.json", "--trace", "mero.json", "--html",
-                                       "race.html")
-        self.assertEqual(status, 0, err)
-        longest = max(t["counts"]["assignments"] + t["counts"]["comparisons"]
-                      for t in traces.values())
-        for step in (0, 1, 37, longest // 2, longest - 5, longest):
-            url = (self.dir / "race.html").as_uri() + "#step=%d" % step
-            proc = chromium(browser, "--virtual-time-budget=3000", "--dump-dom", url)
-            self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
-            dom = proc.stdout
-            for k, method in enumerate(("qui", "mero")):
-                with self.subTest(step=step, method=method):
-                    trace = traces[method]
-                    array, lower, a, c = replay(trace, step)
-                    shown = re.search(r'id="p%d-assignments">(\d+)<' % k, dom)
-                    self.assertIsNotNone(shown, dom[:3000])
-                    self.assertEqual(int(shown.group(1)), a)
-                    self.assertEqual(
-                        int(re.search(r'id="p%d-comparisons">(\d+)<' % k, dom).group(1)), c)
-                    svg = attributes(re.search(r'<svg id="p%d-svg"[^>]*>' % k, dom).group(0))
-                    low, high = int(svg["data-low"]), int(svg["data-high"])
-                    full, floor = float(svg["data-height"]), float(svg["data-floor"])
-                    bars = [attributes(t) for t in re.findall(
-                        r"<rect [^>]*>", re.search(r'<g id="p%d-bars">(.*?)</g>' % k, dom,
-                                                   re.S).group(1))]
-                    self.assertEqual([int(b["data-value"]) for b in bars], array)
-                    for b, v in zip(bars, array):
-                        expected = floor + (v - low) / (high - low) * (full - floor)
-                        self.assertAlmostEqual(float(b["height"]), expected, delta=0.011)
-                    if step >= trace["counts"]["assignments"] + trace["counts"]["comparisons"]:
-                        self.assertEqual((a, c), logged[k])
-                    # A lower row only for the routines with a scratch array or run buffer.
-                    lower_row = re.search(r'<g id="p%d-aux">(.*?)</g>' % k, dom, re.S)
-                    if method not in ("mer", "mero"):
-                        self.assertIsNone(lower_row)
-                        continue
-                    aux = [attributes(t) for t in re.findall(r"<rect [^>]*>", lower_row.group(1))]
-                    self.assertEqual([int(b["data-value"]) if b["data-value"] else None
-                                      for b in aux], lower)
+        logged = dict(zip(methods, (tuple(map(int, m)) for m in re.findall(
+            r"Assignments: +(\d+); Comparisons: +(\d+);", (self.dir / "log.txt").read_text()))))
+        for pair in (methods[0:2], methods[2:4], methods[4:6]):
+            page = "%s-%s.html" % pair
+            status, _, err = self.run_main("--trace", pair[0] + ".json", "--trace",
+                                           pair[1] + ".json", "--html", page)
+            self.assertEqual(status, 0, err)
+            longest = max(traces[m]["counts"]["assignments"] + traces[m]["counts"]["comparisons"]
+                          for m in pair)
+            steps = (0, 1, 37, longest // 2, longest - 5, longest) if pair == methods[0:2] \
+                else (longest // 3, longest)
+            for step in steps:
+                url = (self.dir / page).as_uri() + "#step=%d" % step
+                proc = chromium(browser, "--virtual-time-budget=3000", "--dump-dom", url)
+                self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+                for k, method in enumerate(pair):
+                    with self.subTest(step=step, method=method):
+                        self.check_panel(proc.stdout, k, method, traces[method], step,
+                                         logged[method])
+
+    def check_panel(self, dom, k, method, trace, step, logged):
+        array, lower, a, c = replay(trace, step)
+        shown = re.search(r'id="p%d-assignments">(\d+)<' % k, dom)
+        self.assertIsNotNone(shown, dom[:3000])
+        self.assertEqual(int(shown.group(1)), a)
+        self.assertEqual(int(re.search(r'id="p%d-comparisons">(\d+)<' % k, dom).group(1)), c)
+        svg = attributes(re.search(r'<svg id="p%d-svg"[^>]*>' % k, dom).group(0))
+        low, high = int(svg["data-low"]), int(svg["data-high"])
+        full, floor = float(svg["data-height"]), float(svg["data-floor"])
+        bars = [attributes(t) for t in re.findall(
+            r"<rect [^>]*>", re.search(r'<g id="p%d-bars">(.*?)</g>' % k, dom, re.S).group(1))]
+        self.assertEqual([int(b["data-value"]) for b in bars], array)
+        for b, v in zip(bars, array):
+            expected = floor + (v - low) / (high - low) * (full - floor)
+            self.assertAlmostEqual(float(b["height"]), expected, delta=0.011)
+        if step >= trace["counts"]["assignments"] + trace["counts"]["comparisons"]:
+            self.assertEqual((a, c), logged)
+        # A lower row only for the routines with a scratch array or run buffer.
+        lower_row = re.search(r'<g id="p%d-aux">(.*?)</g>' % k, dom, re.S)
+        if method not in ("mer", "mero"):
+            self.assertIsNone(lower_row)
+            return
+        aux = [attributes(t) for t in re.findall(r"<rect [^>]*>", lower_row.group(1))]
+        self.assertEqual([int(b["data-value"]) if b["data-value"] else None for b in aux],
+                         lower)
 
 
 if __name__ == "__main__":

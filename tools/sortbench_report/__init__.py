@@ -13,3 +13,15 @@ Three layers, each importing only from those below it:
 cli, the command line, sits on top and alone imports modules inside functions, to check the
 third-party modules before loading any code that needs them.
 """
+
+import sys
+
+# The oldest Python the package runs on (its records use dataclass slots). Checked here, in
+# code that Python 2.7 still parses, so that an older interpreter ends with a message naming
+# both versions instead of a traceback from somewhere inside.
+REQUIRED_PYTHON = (3, 10)
+
+if sys.version_info < REQUIRED_PYTHON:
+    sys.stderr.write("sortbench-report: needs Python %d.%d or newer; %s is Python %d.%d\n" % (
+        REQUIRED_PYTHON + (sys.executable or "this interpreter",) + tuple(sys.version_info[:2])))
+    sys.exit(2)

@@ -4,7 +4,7 @@ import argparse
 import os
 import sys
 
-from .errors import Fail
+from .errors import Fail, os_message
 
 PROG = "sortbench-report"
 
@@ -127,10 +127,10 @@ def _read(path):
     from .render.phrases import ended_text
     log = read_log(path)
     if not log.results:
-        raise Fail("no result lines in %s" % path, NO_RESULTS)
+        raise Fail("no result lines in %s" % log.path, NO_RESULTS)
     if not log.complete:
         sys.stderr.write("%s: warning: %s: %s; the run did not finish, so what was to follow "
-                         "is missing\n" % (PROG, path, ended_text(log)))
+                         "is missing\n" % (PROG, log.path, ended_text(log)))
     return log
 
 
@@ -413,16 +413,43 @@ def _dispatch(args):
     from .labels import DEFAULT_TIME_FLOOR
     floor = DEFAULT_TIME_FLOOR if args.time_floor is None else args.time_floor
     try:
+        if sys.stdout is None:
+            # Started with standard output closed: every report would be lost.
+            raise Fail("cannot write standard output: it is closed", 2)
         if args.trace:
             return _run_trace(args)
         return (_run_compare if args.compare else _run_one)(args, floor)
     except Fail as e:
-        sys.stderr.write("%s: %s\n" % (PROG, e))
-        return e.status
+        return _message(str(e), e.status)
     except BrokenPipeError:
         # Output piped into e.g. head: stop quietly.
-        try:
-            sys.stdout = open(os.devnull, "w")
-        except OSError:
-            pass
+        _drop_stdout()
         return 1
+    except MemoryError:
+        return _message("not enough memory for this report; logs are read line by line, so "
+                        "it is their number of distinct experiments and repeats that needs "
+                        "it", 2)
+    except OverflowError as e:
+        return _message("a number in the input is too large to compute with (%s)" % e, 2)
+    except OSError as e:
+        if e.filename is None:
+            # Writing standard output failed (a full disk, a file-size limit).
+            _drop_stdout()
+            return _message("cannot write standard output: %s" % os_message(e), 2)
+        raise
+
+
+def _message(text, status):
+    """One line on standard error, the status to end with."""
+    sys.stderr.write("%s: %s\n" % (PROG, text))
+    sys.stderr.flush()
+    return status
+
+
+def _drop_stdout():
+    # What is still buffered cannot be written either; without this the interpreter tries
+    # again at exit and prints a traceback of its own.
+    try:
+        sys.stdout = open(os.devnull, "w")
+    except OSError:
+        pass

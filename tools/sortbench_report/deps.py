@@ -1,6 +1,6 @@
 """Checking for the third-party modules before any of them is imported."""
 
-import importlib.util
+import importlib
 import sys
 
 from .errors import Fail
@@ -10,22 +10,24 @@ DEBIAN_PACKAGES = {"numpy": "python3-numpy", "scipy": "python3-scipy",
 
 
 def missing(*modules):
+    """The modules that cannot be imported, with why: a module that is installed but fails
+    while it is imported (a broken or mismatched build) is as unusable as one that is absent."""
     out = []
     for m in modules:
         try:
-            found = importlib.util.find_spec(m) is not None
-        except (ImportError, ValueError):
-            found = False
-        if not found:
-            out.append(m)
+            importlib.import_module(m)
+        except Exception as e:  # noqa: BLE001 - whatever the module raises, it is unusable
+            out.append((m, "%s: %s" % (type(e).__name__, e) if str(e) else type(e).__name__))
     return out
 
 
 def require(modules, what):
     absent = missing(*modules)
     if absent:
-        raise Fail("%s needs %s, which %s cannot import; install the Debian package%s %s, "
+        names = [m for m, _ in absent]
+        raise Fail("%s needs %s, which %s cannot import (%s); install the Debian package%s %s, "
                    "or run the launcher build/sortbench-report" % (
-                       what, ", ".join(absent), sys.executable,
-                       "s" if len(absent) > 1 else "",
-                       " ".join(DEBIAN_PACKAGES[m] for m in absent)), 2)
+                       what, ", ".join(names), sys.executable,
+                       "; ".join(why.splitlines()[0] if why else why for _, why in absent),
+                       "s" if len(names) > 1 else "",
+                       " ".join(DEBIAN_PACKAGES[m] for m in names)), 2)

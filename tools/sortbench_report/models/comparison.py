@@ -17,7 +17,7 @@ from dataclasses import dataclass, field
 from .. import estimators, labels
 from ..estimators import geometric_mean, median
 from . import meta as run_meta
-from .log import Log
+from .log import Log, pooled
 
 DEFAULT_THRESHOLD = 0.05
 DEFAULT_ALPHA = 0.05
@@ -58,7 +58,7 @@ class Side:
 
     def pooled(self):
         """The side's logs as one, for its tables and fits."""
-        return Log(self.name, [r for log in self.logs for r in log.results],
+        return Log(self.name, pooled([log.results for log in self.logs]),
                    sum(log.skipped for log in self.logs))
 
 

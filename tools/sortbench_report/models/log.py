@@ -1,13 +1,18 @@
 """Reading a sortbench log: result lines become Result records, everything else is counted,
-and a log whose run was cut short says where and why."""
+and a log whose run was cut short says where and why.
+
+The log is read line by line and its results kept in flat arrays, a few bytes per line, so
+that a log of millions of lines takes memory in proportion to its experiments and their
+repeats, not in Python objects per line."""
 
 import math
 import re
+from array import array
 from dataclasses import dataclass
 from typing import NamedTuple
 
 from .. import labels
-from ..errors import Fail, os_message
+from ..errors import Fail, os_message, shown
 
 # The log writes "%-13s %-14s; %10lld elements; ..." with labels that end in ';', so padding
 # may be absent ("Almost Sorted;;") and wide counts just push the line out. The trailing ';'
@@ -20,6 +25,13 @@ RESULT_RE = re.compile(
     r"Comparisons:\s*(?P<c>\d+);\s*"
     r"Elapsed time:\s*(?P<t>\d+(?:\.\d*)?(?:[eE][-+]?\d+)?);\s*$")
 
+# Sizes and counts sortbench writes are 64-bit at most. A line beyond that is no line of the
+# program's; it also holds numbers the report's outputs (JSON, figures) cannot hold, so it is
+# skipped like any other damaged line.
+LARGEST_COUNT = 2 ** 63 - 1
+# Longer digit strings are out of range without converting them (Python refuses to convert
+# strings of thousands of digits).
+_DIGITS = len(str(LARGEST_COUNT))
 
 # Messages sortbench writes to the log just before it stops; whatever was to follow them is
 # missing.
@@ -28,7 +40,7 @@ ENDING_RE = re.compile(r"^\s*(internal error - vector not sorted - position -?\d
 CUT = "cut in mid-line"
 
 
-class Result(NamedTuple):  # a tuple: logs hold 10^5 of them and more
+class Result(NamedTuple):
     method: str
     arrangement: str
     size: int
@@ -38,10 +50,89 @@ class Result(NamedTuple):  # a tuple: logs hold 10^5 of them and more
     seconds_text: str  # as written, so the CSV keeps the log's digits
 
 
+class Results:
+    """The result lines of one or more logs in log order, one column per field: a sequence of
+    Result records that holds no record until one is asked for."""
+
+    __slots__ = ("kinds", "sizes", "assignments", "comparisons", "seconds", "texts")
+
+    def __init__(self):
+        self.kinds = array("B")          # method * 16 + arrangement, as labels orders them
+        self.sizes = array("q")
+        self.assignments = array("q")
+        self.comparisons = array("q")
+        self.seconds = array("d")
+        self.texts = {}                  # index -> the time as written, where "%.6f" differs
+
+    def append(self, method, arrangement, size, a, c, seconds, text):
+        k = len(self.sizes)
+        self.kinds.append(labels.method_order(method) * 16 + labels.arrangement_order(arrangement))
+        self.sizes.append(size)
+        self.assignments.append(a)
+        self.comparisons.append(c)
+        self.seconds.append(seconds)
+        if text != "%.6f" % seconds:
+            self.texts[k] = text
+
+    def extend(self, other):
+        base = len(self.sizes)
+        for name in ("kinds", "sizes", "assignments", "comparisons", "seconds"):
+            getattr(self, name).extend(getattr(other, name))
+        self.texts.update({base + k: t for k, t in other.texts.items()})
+
+    def record(self, k):
+        kind, seconds = self.kinds[k], self.seconds[k]
+        return Result(labels.METHODS[kind >> 4], labels.ARRANGEMENTS[kind & 15], self.sizes[k],
+                      self.assignments[k], self.comparisons[k], seconds,
+                      self.texts.get(k) or "%.6f" % seconds)
+
+    def by_experiment(self):
+        """(method, arrangement, size) -> the indices of its lines, in log order."""
+        out = {}
+        kinds, sizes = self.kinds, self.sizes
+        for k in range(len(sizes)):
+            key = (kinds[k], sizes[k])
+            lines = out.get(key)
+            if lines is None:
+                lines = out[key] = array("q")
+            lines.append(k)
+        return {(labels.METHODS[kind >> 4], labels.ARRANGEMENTS[kind & 15], size): lines
+                for (kind, size), lines in out.items()}
+
+    def __len__(self):
+        return len(self.sizes)
+
+    def __getitem__(self, k):
+        if isinstance(k, slice):
+            return [self.record(i) for i in range(*k.indices(len(self)))]
+        if k < 0:
+            k += len(self)
+        if not 0 <= k < len(self):
+            raise IndexError("result index out of range")
+        return self.record(k)
+
+    def __iter__(self):
+        return (self.record(k) for k in range(len(self)))
+
+    def __eq__(self, other):
+        return list(self) == list(other)
+
+    def __repr__(self):
+        return "Results(%d lines)" % len(self)
+
+
+def pooled(results):
+    """Several logs' results as one sequence, in the order given."""
+    out = Results()
+    for r in results:
+        out.extend(r)
+    return out
+
+
 @dataclass
 class Log:
     path: str
-    results: list
+    results: Results
     skipped: int
     ended_by: str = None    # the message that stopped the run, or CUT; None: the run finished
     ended_line: int = None  # its line number in the file, from 1
@@ -51,39 +142,64 @@ class Log:
         return self.ended_by is None
 
 
-def parse_text(text, path="log.txt"):
-    results = []
+def parse_lines(lines, path="log.txt"):
+    """A Log of lines, an iterable of str, each without its '\n'; the last one is what follows
+    the last newline ("" when the log ends in one). The Log names path as outputs show it."""
+    results = Results()
     skipped = 0
     ended_by = ended_line = None
     match = RESULT_RE.match
-    # Split on '\n' only: str.splitlines would also break on form feeds and other control
-    # bytes that can turn up in a damaged log.
-    lines = text.split("\n")
-    for i, line in enumerate(lines):
+    append = results.append
+    line = ""
+    number = 0
+    for number, line in enumerate(lines, 1):
         line = line.rstrip("\r")
         if not line.strip():
             continue
-        if i == 0 and line.strip() == "log.txt":
+        if number == 1 and line.strip() == "log.txt":
             continue
         m = match(line)
-        if m is None or not math.isfinite(float(m.group("t"))):
-            skipped += 1
-            if ended_by is None and ENDING_RE.match(line):
-                ended_by, ended_line = ENDING_RE.match(line).group(1), i + 1
-            continue
-        method, arr, n, a, c, t = m.groups()
-        results.append(Result(method, arr, int(n), int(a), int(c), float(t), t))
+        if m is not None:
+            method, arr, n, a, c, t = m.groups()
+            seconds = float(t)
+            if (max(len(n), len(a), len(c)) <= _DIGITS and math.isfinite(seconds)
+                    and int(n) <= LARGEST_COUNT and int(a) <= LARGEST_COUNT
+                    and int(c) <= LARGEST_COUNT):
+                append(method, arr, int(n), int(a), int(c), seconds, t)
+                continue
+        skipped += 1
+        if ended_by is None:
+            ending = ENDING_RE.match(line)
+            if ending:
+                ended_by, ended_line = ending.group(1), number
     # Every line sortbench writes ends in a newline, so text after the last one is what a
     # failed write left behind.
-    if ended_by is None and lines[-1].strip():
-        ended_by, ended_line = CUT, len(lines)
-    return Log(path, results, skipped, ended_by, ended_line)
+    if ended_by is None and line.strip():
+        ended_by, ended_line = CUT, number
+    return Log(shown(path), results, skipped, ended_by, ended_line)
+
+
+def parse_text(text, path="log.txt"):
+    # Split on '\n' only: str.splitlines would also break on form feeds and other control
+    # bytes that can turn up in a damaged log.
+    return parse_lines(text.split("\n"), path)
+
+
+def _lines(f):
+    """The lines of a binary file, decoded one by one, without their '\n'; the last is what
+    follows the last newline."""
+    last = ""
+    for raw in f:
+        if raw.endswith(b"\n"):
+            yield raw[:-1].decode("utf-8", errors="replace")
+        else:
+            last = raw.decode("utf-8", errors="replace")
+    yield last
 
 
 def read_log(path):
     try:
         with open(path, "rb") as f:
-            data = f.read()
+            return parse_lines(_lines(f), path)
     except OSError as e:
-        raise Fail("cannot read %s: %s" % (path, os_message(e)), 2)
-    return parse_text(data.decode("utf-8", errors="replace"), path)
+        raise Fail("cannot read %s: %s" % (shown(path), os_message(e)), 2)

@@ -1,10 +1,12 @@
 """Medians and spread per experiment: a log's results grouped by method and arrangement."""
 
 import math
+from array import array
 from dataclasses import dataclass, field
 
 from .. import labels
 from ..estimators import quantile, sorted_median
+from .log import Results, pooled
 
 
 @dataclass(slots=True)
@@ -14,7 +16,7 @@ class SizeStats:
     median: dict
     minimum: dict
     maximum: dict
-    samples: dict  # measure -> values of the repeats, in log order
+    samples: dict  # measure -> values of the repeats, in log order (an array.array)
     iqr: dict      # measure -> interquartile range of the repeats (0 for one repeat)
 
 
@@ -48,33 +50,75 @@ def per_nlogn(value, n):
 
 
 def summarise(results):
-    """Groups of results by method and arrangement, in report order."""
+    """Groups of results by method and arrangement, in report order. results is a Results, or
+    any iterable of Result records."""
+    if not isinstance(results, Results):
+        results = pooled([_collect(results)])
+    columns = (results.assignments, results.comparisons, results.seconds)
     buckets = {}
-    for r in results:
-        buckets.setdefault((r.arrangement, r.method), {}).setdefault(r.size, []).append(
-            (r.assignments, r.comparisons, r.seconds))
+    for (method, arr, size), lines in results.by_experiment().items():
+        buckets.setdefault((arr, method), {})[size] = lines
     groups = []
     for (arr, method) in sorted(buckets, key=lambda k: (labels.arrangement_order(k[0]),
                                                          labels.method_order(k[1]))):
         g = Group(method, arr)
-        for size, values in sorted(buckets[(arr, method)].items()):
-            if len(values) == 1:
+        for size, lines in sorted(buckets[(arr, method)].items()):
+            if len(lines) == 1:
                 # Logs with one line per size are common and can be long: one shared dict.
-                only = dict(zip(labels.MEASURES, values[0]))
+                k = lines[0]
+                only = {m: c[k] for m, c in zip(labels.MEASURES, columns)}
                 g.rows.append(SizeStats(size, 1, only, only, only,
-                                        {m: [v] for m, v in only.items()}, NO_SPREAD))
+                                        {m: array(c.typecode, (c[k],))
+                                         for m, c in zip(labels.MEASURES, columns)},
+                                        NO_SPREAD))
                 continue
-            columns = [sorted(c) for c in zip(*values)]
+            # The repeats' values stay in flat arrays: a log of millions of repeats would
+            # otherwise hold a Python object for each of them.
+            samples = {m: array(c.typecode, (c[k] for k in lines))
+                       for m, c in zip(labels.MEASURES, columns)}
+            ordered = {m: sorted(v) for m, v in samples.items()}
             g.rows.append(SizeStats(
-                size=size, reps=len(values),
-                median={m: sorted_median(c) for m, c in zip(labels.MEASURES, columns)},
-                minimum={m: c[0] for m, c in zip(labels.MEASURES, columns)},
-                maximum={m: c[-1] for m, c in zip(labels.MEASURES, columns)},
-                samples={m: [v[i] for v in values] for i, m in enumerate(labels.MEASURES)},
-                iqr={m: quantile(c, 0.75) - quantile(c, 0.25)
-                     for m, c in zip(labels.MEASURES, columns)}))
+                size=size, reps=len(lines),
+                median={m: sorted_median(c) for m, c in ordered.items()},
+                minimum={m: c[0] for m, c in ordered.items()},
+                maximum={m: c[-1] for m, c in ordered.items()},
+                samples=samples,
+                iqr={m: quantile(c, 0.75) - quantile(c, 0.25) for m, c in ordered.items()}))
         groups.append(g)
     return groups
+
+
+def thin_rows(rows, size=lambda r: r.size, limit=60):
+    """At most about limit of the rows, evenly spread over the log of the size; the first
+    and last always kept."""
+    if len(rows) <= limit:
+        return rows
+    lo, hi = math.log(max(size(rows[0]), 1)), math.log(max(size(rows[-1]), 1))
+    kept, next_at, step = [], lo, (hi - lo) / (limit - 1)
+    for r in rows:
+        if math.log(max(size(r), 1)) >= next_at - 1e-12:
+            kept.append(r)
+            next_at += step
+    if kept[-1] is not rows[-1]:
+        kept.append(rows[-1])
+    return kept
+
+
+def thinned(groups, limit):
+    """group -> its rows, each group's thinned alike when all of them hold more than limit
+    rows together; and whether any was thinned."""
+    total = sum(len(g.rows) for g in groups)
+    if total <= limit:
+        return {id(g): g.rows for g in groups}, False
+    share = max(2, limit // max(1, len(groups)))
+    return {id(g): thin_rows(g.rows, limit=share) for g in groups}, True
+
+
+def _collect(records):
+    out = Results()
+    for r in records:
+        out.append(*r)
+    return out
 
 
 NO_SPREAD = {m: 0 for m in labels.MEASURES}

@@ -3,7 +3,7 @@ hand-edited trace is refused with a message instead of half shown."""
 
 import json
 
-from ..errors import Fail, os_message
+from ..errors import Fail, os_message, shown
 
 METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
 HELD = ("pivot", "temp", "sift")
@@ -181,14 +181,14 @@ def read_trace(path):
         with open(path, encoding="utf-8") as f:
             trace = json.load(f, parse_constant=_no_constant)
     except OSError as e:
-        raise Fail("cannot read %s: %s" % (path, os_message(e)))
+        raise Fail("cannot read %s: %s" % (shown(path), os_message(e)))
     except (ValueError, RecursionError) as e:
-        raise Fail("%s is not JSON: %s" % (path, e))
+        raise Fail("%s is not JSON: %s" % (shown(path), e))
     try:
         check_trace(trace)
     except Damaged as e:
         message = str(e)
         if message.startswith("not a trace"):
-            raise Fail("%s is %s" % (path, message))
-        raise Fail("%s is a damaged trace: %s" % (path, message))
+            raise Fail("%s is %s" % (shown(path), message))
+        raise Fail("%s is a damaged trace: %s" % (shown(path), message))
     return trace

@@ -1,20 +1,22 @@
 """CSV of the result lines, and JSON of everything the tables of each report show."""
 
 import csv
+from array import array
 import json
 import math
 from dataclasses import asdict
 
 from .. import labels
-from ..errors import Fail, os_message
+from ..errors import Fail, os_message, shown
+from ..outputs import replacing
 from ..models.methods import arrangements
-from ..models.summary import per_bound
+from ..models.summary import per_bound, thinned
 from .phrases import methods_summary
 
 
 def write_csv(path, log):
     try:
-        with open(path, "w", newline="", encoding="utf-8") as f:
+        with replacing(path, "w", newline="", encoding="utf-8") as f:
             w = csv.writer(f)
             w.writerow(["method", "arrangement", "size", "assignments", "comparisons",
                         "seconds"])
@@ -22,7 +24,7 @@ def write_csv(path, log):
                 w.writerow([r.method, r.arrangement, r.size, r.assignments, r.comparisons,
                             r.seconds_text])
     except OSError as e:
-        raise Fail("cannot write %s: %s" % (path, os_message(e)), 2)
+        raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)
 
 
 def _finite(x):
@@ -30,17 +32,37 @@ def _finite(x):
     return None if isinstance(x, float) and not math.isfinite(x) else x
 
 
-def group_json(g):
-    out = {"method": g.method, "arrangement": g.arrangement, "sizes": g.sizes,
-           "repeats": [r.reps for r in g.rows]}
+# Beyond this many size rows in all, a JSON file runs to hundreds of megabytes (10^6 sizes:
+# some 300 MB): every group's rows are then thinned alike, sizes spread evenly on a log scale,
+# and the file says so. --csv keeps every line.
+JSON_ROWS = 20000
+
+
+def group_json(g, rows=None):
+    rows = g.rows if rows is None else rows
+    out = {"method": g.method, "arrangement": g.arrangement, "sizes": [r.size for r in rows],
+           "repeats": [r.reps for r in rows]}
     for m in labels.MEASURES:
         # values: every repeat's value per size, in log order, for other tools to redo the
         # statistics.
-        out[m] = {"median": g.column("median", m), "min": g.column("minimum", m),
-                  "max": g.column("maximum", m), "iqr": g.column("iqr", m),
-                  "values": g.column("samples", m)}
+        out[m] = {"median": [r.median[m] for r in rows], "min": [r.minimum[m] for r in rows],
+                  "max": [r.maximum[m] for r in rows], "iqr": [r.iqr[m] for r in rows],
+                  "values": [r.samples[m] for r in rows]}
     out["comparisons_per_log2_factorial"] = [per_bound(r.median["comparisons"], r.size)
-                                             for r in g.rows]
+                                             for r in rows]
+    return out
+
+
+def _groups_json(groups):
+    """The groups' part of a run's JSON: "groups", and "thinned" (null when every row is
+    there)."""
+    rows, thin = thinned(groups, JSON_ROWS)
+    out = {"groups": [group_json(g, rows[id(g)]) for g in groups], "thinned": None}
+    if thin:
+        out["thinned"] = {"sizes_shown": sum(len(r) for r in rows.values()),
+                          "sizes": sum(len(g.rows) for g in groups),
+                          "how": "every group's sizes spread evenly on a log scale, the "
+                                 "smallest and largest kept; --csv has every result line"}
     return out
 
 
@@ -61,8 +83,7 @@ def log_json(log):
 
 def run_json(log, groups, fits, floor):
     out = log_json(log)
-    out.update({"time_floor": floor, "groups": [group_json(g) for g in groups],
-                "fits": [fit_json(f) for f in fits]})
+    out.update({"time_floor": floor, **_groups_json(groups), "fits": [fit_json(f) for f in fits]})
     return out
 
 
@@ -71,8 +92,7 @@ def side_json(side, groups, fits, floor):
     return {"logs": [log_json(log) for log in side.logs],
             "complete": not side.incomplete,
             "result_lines": sum(len(log.results) for log in side.logs),
-            "time_floor": floor, "groups": [group_json(g) for g in groups],
-            "fits": [fit_json(f) for f in fits]}
+            "time_floor": floor, **_groups_json(groups), "fits": [fit_json(f) for f in fits]}
 
 
 def compare_json(cmp, old_run, new_run):
@@ -110,10 +130,21 @@ def methods_json(cmp, floor):
             "only_b": [{"arrangement": a, "size": n} for a, n in cmp.only_b]}
 
 
+def _listed(value):
+    if isinstance(value, array):
+        return value.tolist()
+    raise TypeError("%s cannot be written as JSON" % type(value).__name__)
+
+
 def write_json(path, data):
     try:
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(data, f, indent=1, allow_nan=False)
+        with replacing(path, "w", encoding="utf-8") as f:
+            # Repeats are kept in flat arrays; each becomes a list only while it is written.
+            json.dump(data, f, indent=1, allow_nan=False, default=_listed)
             f.write("\n")
+    except ValueError as e:
+        # A value JSON cannot hold, such as the infinite median of times near 1e308.
+        raise Fail("cannot write %s: a number in the report is out of JSON's range (%s)"
+                   % (shown(path), str(e).rsplit(": ", 1)[-1]), 2)
     except OSError as e:
-        raise Fail("cannot write %s: %s" % (path, os_message(e)), 2)
+        raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)

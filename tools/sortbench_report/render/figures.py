@@ -15,8 +15,10 @@ from matplotlib.ticker import (FixedLocator, FuncFormatter, LogFormatterSciNotat
                                LogLocator, NullLocator)
 
 from .. import labels  # noqa: E402
-from ..errors import Fail, os_message  # noqa: E402
+from ..errors import Fail, os_message, shown  # noqa: E402
+from ..outputs import replacing  # noqa: E402
 from ..models.methods import arrangements as pair_arrangements  # noqa: E402
+from ..models.summary import thin_rows  # noqa: E402
 
 FIG_WIDTH_IN = 15
 FIG_ROW_HEIGHT_IN = 4
@@ -67,19 +69,7 @@ def _reference(ax, points):
 
 
 def thin(rows, size=lambda r: r.size, limit=MAX_POINTS):
-    """At most about limit of the rows, evenly spread over the log of the size; the first
-    and last always kept."""
-    if len(rows) <= limit:
-        return rows
-    lo, hi = math.log(max(size(rows[0]), 1)), math.log(max(size(rows[-1]), 1))
-    kept, next_at, step = [], lo, (hi - lo) / (limit - 1)
-    for r in rows:
-        if math.log(max(size(r), 1)) >= next_at - 1e-12:
-            kept.append(r)
-            next_at += step
-    if kept[-1] is not rows[-1]:
-        kept.append(rows[-1])
-    return kept
+    return thin_rows(rows, size, limit)
 
 
 # Markers only tell the lines apart; a few per line do that, and each costs the browser.
@@ -232,9 +222,10 @@ def write_plot(path, fmt, groups, floor):
     try:
         # No bbox_inches="tight": the pixel size must stay exactly figsize * dpi so scripts
         # can rely on it.
-        fig.savefig(path, format=fmt, dpi=FIG_DPI)
+        with replacing(path, "wb") as f:
+            fig.savefig(f, format=fmt, dpi=FIG_DPI)
     except OSError as e:
-        raise Fail("cannot write %s: %s" % (path, os_message(e)), 2)
+        raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)
     finally:
         plt.close(fig)
 

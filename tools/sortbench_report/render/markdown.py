@@ -8,15 +8,20 @@ methods or of two logs) appends parts of its own before document() joins them.
 import re
 
 from .. import labels
-from ..errors import Fail, os_message
+from ..errors import Fail, os_message, shown
+from ..outputs import replacing
 from ..models.methods import arrangements
-from .formats import fmt_time
+from ..models.summary import thinned
+from .formats import fmt_interval, fmt_opt, fmt_ratio, fmt_seconds, fmt_time
 from .phrases import (COMPACT_HEADER, COMPACT_NUMERIC, COMPARE_HEADER, COMPARE_NUMERIC,
                       METHODS_HEADER, TABLE_HEADER, blind_text, compact_note, compact_rows,
-                      compare_row, describe_fit, few_runs_text, fits_heading, log_line,
-                      meta_text, method_text, methods_blocks_text, methods_legend,
-                      methods_summary, methods_table_rows, rows_by_key, run_line,
-                      summary_text, table_rows, totals_line)
+                      compare_row, count_cell, describe_fit, ended_text, few_runs_text,
+                      fits_heading, log_line, meta_text, method_text, methods_blocks_text,
+                      methods_legend, methods_summary, methods_table_rows, rows_by_key, run_line,
+                      summary_text, table_rows, totals_line, verdict)
+
+# Size rows per arrangement's table beyond which it is thinned, as on the page.
+TABLE_ROWS = 200
 
 # Characters that GitHub would read as markup (emphasis, tables, links, HTML, code).
 _SPECIAL = re.compile(r"([\\`*_{}\[\]<>|#~])")
@@ -66,13 +71,26 @@ def document(title, parts):
 def run_parts(log, groups, fits, floor):
     """The run's summary line, then per arrangement its table and its fits."""
     parts = [paragraph(run_line(log))]
+    if not log.complete:
+        parts.append(["**INCOMPLETE:** " + escape(
+            "%s; the run did not finish, so what was to follow is missing" % ended_text(log)),
+            ""])
     fits_by = {(f.arrangement, f.method, f.measure): f for f in fits}
     for arr in labels.ARRANGEMENTS:
         arr_groups = [g for g in groups if g.arrangement == arr]
         if not arr_groups:
             continue
         part = heading(2, arr)
-        part += table(TABLE_HEADER, [r for g in arr_groups for r in table_rows(g)])
+        # Thinned like the page's tables: a log of 10^6 sizes would make a document of
+        # a hundred megabytes that no viewer shows.
+        rows, thin = thinned(arr_groups, TABLE_ROWS)
+        part += table(TABLE_HEADER, [r for g in arr_groups for r in table_rows(g, rows[id(g)])])
+        if thin:
+            part += paragraph("The table shows %d of the %d sizes, spread evenly on a log "
+                              "scale, the smallest and largest of each method kept; --csv "
+                              "has every result line." % (
+                                  sum(len(r) for r in rows.values()),
+                                  sum(len(g.rows) for g in arr_groups)))
         part += heading(3, "Fits: %s" % arr)
         part += paragraph(fits_heading(floor).replace("\n", ""))
         part += bullets("%s, %s" % (g.method, describe_fit(
@@ -146,7 +164,7 @@ def methods_parts(cmp, floor):
 
 def write_markdown(path, text):
     try:
-        with open(path, "w", encoding="utf-8") as f:
+        with replacing(path, "w", encoding="utf-8") as f:
             f.write(text)
     except OSError as e:
-        raise Fail("cannot write %s: %s" % (path, os_message(e)), 2)
+        raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)

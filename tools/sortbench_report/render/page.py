@@ -1,7 +1,9 @@
 """The self-contained HTML report: tables, fits and inline SVG figures, nothing fetched."""
 
 from .. import labels
-from ..errors import Fail, os_message
+from ..errors import Fail, os_message, shown
+from ..outputs import replacing
+from ..models.fits import BY_SLOPE
 from ..models.methods import arrangements
 from ..models.summary import per_bound, per_nlogn
 from . import figures, formats, phrases
@@ -147,7 +149,7 @@ def render(context):
 def write_page(path, context):
     text = render(context)
     try:
-        with open(path, "w", encoding="utf-8") as f:
+        with replacing(path, "w", encoding="utf-8") as f:
             f.write(text)
     except OSError as e:
-        raise Fail("cannot write %s: %s" % (path, os_message(e)), 2)
+        raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)

@@ -27,9 +27,10 @@ TABLE_HEADER = ["method", "size", "reps", "assignments", "comparisons",
                 "assign/nlg", "comp/nlg", "comp/lg n!", "time/nlg"]
 
 
-def table_rows(group):
+def table_rows(group, sizes=None):
+    """The table's rows of a group: of every size, or of the SizeStats in sizes."""
     rows = []
-    for s in group.rows:
+    for s in group.rows if sizes is None else sizes:
         n, med = s.size, s.median
         rows.append([
             group.method, str(n), str(s.reps),

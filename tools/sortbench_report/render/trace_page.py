@@ -4,7 +4,8 @@ inline script replays the events on the bars beside the routine's code, with the
 import json
 import os
 
-from ..errors import Fail, os_message
+from ..errors import Fail, os_message, shown
+from ..outputs import replacing
 from .templating import environment
 from .trace_code import page_data
 
@@ -37,7 +38,7 @@ def write_trace_page(path, traces):
         title=title, traces=traces, data=script_json(dict(page_data(), traces=traces)),
         player_js=script, player_css=style)
     try:
-        with open(path, "w", encoding="utf-8") as f:
+        with replacing(path, "w", encoding="utf-8") as f:
             f.write(html)
     except OSError as e:
-        raise Fail("cannot write %s: %s" % (path, os_message(e)))
+        raise Fail("cannot write %s: %s" % (shown(path), os_message(e)))
