@@ -6,6 +6,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
 
 namespace {
 
@@ -90,6 +91,27 @@ void Allocate(Array* array, int n) {
   }
 }
 
+// Asks for the block's pages as transparent huge pages (2 MiB) from the first touch on. The
+// random exchanges of a large array miss the TLB at nearly every element, and a miss walks the
+// page tables of the guest and, on a virtual machine, of the host: with 2 MiB pages the TLB
+// reaches 512 times as far and the walk is shorter. Only whole pages inside the block are
+// advised, so no neighbour's memory is touched by the advice; a kernel without transparent
+// huge pages, or one set to "never", ignores it.
+static void AdviseHugePages(void* block, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes < kHugePageBlock) {
+    return;
+  }
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 void ReuseOrAllocate(Array* array, int n) {
 #ifdef __GLIBC__
   // The block's real size, which is also right after a bottom-up mergesort handed back its
@@ -105,6 +127,9 @@ void ReuseOrAllocate(Array* array, int n) {
 #endif
   std::free(array->items);
   Allocate(array, n);
+  if (array->items != nullptr) {
+    AdviseHugePages(array->items, static_cast<std::size_t>(n) * sizeof(std::int32_t));
+  }
 }
 
 void SeedDraws(Draws* draws, unsigned seed) {

@@ -30,6 +30,10 @@ void ReuseOrAllocate(Array* array, int n);
 // rounding adds to fresh storage, so that a kept block holds at most a page more than fresh
 // storage would and the peak memory of a run does not grow.
 constexpr std::size_t kReuseSlack = 4096;
+// Fresh storage of at least this many bytes taken by ReuseOrAllocate is asked for as
+// transparent huge pages (see Array.cpp): from 8 Mi elements on, where the random exchanges
+// and the heapsorts gained from it; the mergesorts' own buffers did not, and are not advised.
+constexpr std::size_t kHugePageBlock = std::size_t{32} << 20;
 
 // Copies source[first..last] to destination[0..], one assignment per element, stopping after
 // source->count elements. Nothing happens when the destination has no storage or more

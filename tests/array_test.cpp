@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -331,6 +334,45 @@ TEST(ReuseTest, KeepsABlockThatFitsAndReplacesOneThatDoesNot) {
   EXPECT_EQ(array.count, 0);
   ReuseOrAllocate(&array, 3);  // from no storage at all
   EXPECT_EQ(Items(array), std::vector<std::int32_t>(3, 0));
+  FreeArray(&array);
+}
+
+// Whether the mapping that holds address is advised for transparent huge pages ("hg" among
+// its VmFlags in /proc/self/smaps); -1 when that cannot be read.
+int HugePageAdvised(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t from = 0;
+    std::uintptr_t to = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> from >> dash >> to && dash == '-') {
+      inside = from <= at && at < to;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line.find(" hg") != std::string::npos ? 1 : 0;
+    }
+  }
+  return -1;
+}
+
+// Fresh blocks from kHugePageBlock bytes on are advised, smaller ones not.
+TEST(ReuseTest, AdvisesHugePagesForLargeFreshBlocksOnly) {
+  const int large = static_cast<int>(kHugePageBlock / sizeof(std::int32_t));
+  Array array = {nullptr, 0};
+  ReuseOrAllocate(&array, 1000);
+  ASSERT_NE(array.items, nullptr);
+  const int small = HugePageAdvised(array.items);
+  if (small < 0 || !std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
+    FreeArray(&array);
+    GTEST_SKIP() << "no /proc/self/smaps or no transparent huge pages";
+  }
+  EXPECT_EQ(small, 0);
+  ReuseOrAllocate(&array, large);
+  ASSERT_NE(array.items, nullptr);
+  EXPECT_EQ(HugePageAdvised(array.items + large / 2), 1);
+  EXPECT_EQ(array.items[large - 1], 0);  // still zero-filled
   FreeArray(&array);
 }
 
