@@ -132,7 +132,10 @@ inline void AddPartition(Tally* tally, int left, int right, CountedCut cut) {
   const std::int64_t exchanges = cut.code >> 1;
   const std::int64_t choice = 4 + 4 * (cut.code & 1);
   tally->assignments += 1 + 3 * exchanges;  // the pivot, and 3 per exchange
-  tally->comparisons += choice + (static_cast<std::int64_t>(right) - left) +
+  // right - left in 32 bits (it stays below 2^31): widening right first made the quicksort keep
+  // a 64-bit copy of it beside the 32-bit one, one register too many, and reload the storage's
+  // address from the stack at every pass of its loop.
+  tally->comparisons += choice + static_cast<std::int64_t>(right - left) +
                         (static_cast<std::int64_t>(cut.cut.i) - cut.cut.j) - 2 * exchanges;
 }
 
