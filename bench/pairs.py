@@ -6,7 +6,11 @@ the per-pair ratios counted / uncounted and the median CPU time of the counted s
 two sorts run back to back on the same data, so a slow spell of a shared machine moves both.
 
   bench/pairs.py BUILD_DIR [--cpu 9] [--reps 15] [--sizes 1000000 10000000]
-                 [--methods qui ...] [--arrangements sor ...]
+                 [--methods qui ...] [--arrangements sor ...] [--against independent]
+
+--against independent times the counted routine against an independent uncounted twin written
+apart from the program's templates (sortbench-independent-pairs) instead of its own uncounted
+form.
 
 The methods and arrangements default to all of the program's own (sortbench-sort-pairs
 --codes). The random arrangements come from one fixed seed, so they are the same on every run and
@@ -27,15 +31,17 @@ def main():
     parser.add_argument("--sizes", nargs="+", default=["1000000", "10000000"])
     parser.add_argument("--methods", nargs="+")
     parser.add_argument("--arrangements", nargs="+")
+    parser.add_argument("--against", choices=["twin", "independent"], default="twin")
     args = parser.parse_args()
-    pairs = os.path.join(args.build, "bench", "sortbench-sort-pairs")
+    target = "sortbench-sort-pairs" if args.against == "twin" else "sortbench-independent-pairs"
+    pairs = os.path.join(args.build, "bench", target)
     if not os.access(pairs, os.X_OK):
-        sys.exit("no %s: build the target sortbench-sort-pairs first" % pairs)
+        sys.exit("no %s: build the target %s first" % (pairs, target))
     codes = subprocess.run([pairs, "--codes"], capture_output=True, text=True, check=True)
     methods, arrangements = (line.split() for line in codes.stdout.splitlines())
     methods = args.methods or methods
     arrangements = args.arrangements or arrangements
-    print("| method | arrangement | size | counted / twin, median (range) | counted ms |")
+    print("| method | arrangement | size | counted / %s, median (range) | counted ms |" % args.against)
     print("| --- | --- | --- | --- | --- |")
     for size in args.sizes:
         for method in methods:

@@ -6,11 +6,13 @@ median and range of the per-round ratio of CPU times to the first binary. On a s
 the CPU time is the steadier: it leaves out the time the run waited for the CPU. Every run must log the same as the first once times
 are masked; that is checked.
 
-  bench/script_time.py [--cpu 1] [--reps 7] (--script FILE | --line TEXT --lines N) BINARY...
+  bench/script_time.py [--cpu 1] [--reps 7] [--seed N] (--script FILE | --line TEXT --lines N)
+                       BINARY...
 
 --line repeats one request line N times behind the header, e.g. --line '10;sor;npr;qui'
---lines 100000 for a script of many small experiments. The random arrangements follow the
-clock's second, so scripts with "ran" or "als" lines fail the check.
+--lines 100000 for a script of many small experiments. Without --seed the random arrangements
+follow the clock's second, so scripts with "ran" or "als" lines fail the check; --seed passes
+the same seed to every run, so that they make the same arrays.
 """
 import argparse
 import os
@@ -31,6 +33,7 @@ def main():
     parser.add_argument("--script")
     parser.add_argument("--line")
     parser.add_argument("--lines", type=int, default=100000)
+    parser.add_argument("--seed", type=int)
     args = parser.parse_args()
     if (args.script is None) == (args.line is None):
         parser.error("give either --script or --line")
@@ -52,6 +55,8 @@ def main():
                 start = time.perf_counter()
                 # taskset execs the binary, so the usage of the child is the run's alone.
                 command = ["taskset", "-c", args.cpu, os.path.abspath(binary)]
+                if args.seed is not None:
+                    command += ["--seed", str(args.seed)]
                 child = subprocess.Popen(command, cwd=work, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL)
                 _, wait_status, usage = os.wait4(child.pid, 0)

@@ -6,6 +6,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
 
 namespace {
 
@@ -14,6 +15,61 @@ namespace {
 // (GenerateAlmostSorted).
 constexpr double kExchangedShare = 0.1;
 constexpr std::int64_t kSortedTenths = 9;
+
+// The exchanging generators' positions are made a block at a time, a block ahead of the
+// exchanges, and every exchange asks for the elements of the one kExchangeLead places after
+// it: the exchanges' cache misses overlap in one continuous stream, where a loop that first
+// asked for a whole block and then exchanged it let the stream run dry at the end of every
+// block. Positions depend on the draws alone, so the exchanges run in their order on the same
+// positions and the arrays are the same.
+constexpr int kPositionBlock = 128;
+constexpr int kExchangeLead = 96;  // at most kPositionBlock: the next block is made by then
+constexpr int kPositionRing = 2 * kPositionBlock;
+
+// The positions of two consecutive blocks of exchanges: the one being exchanged and the next.
+struct PositionRing {
+  std::uint32_t p[kPositionRing];
+  std::uint32_t q[kPositionRing];
+};
+
+// Exchanges items[p] and items[q] for every pair of positions in order, where
+// makeBlock(p, q, length) writes the next length pairs (at most kPositionBlock) to p and q.
+template <typename MakeBlock>
+void ExchangeInOrder(std::int32_t* items, std::int64_t exchanges, MakeBlock makeBlock) {
+  PositionRing ring;
+  const auto make = [&](std::int64_t start) {
+    const std::int64_t left = exchanges - start;
+    const int length = left < kPositionBlock ? static_cast<int>(left) : kPositionBlock;
+    const std::int64_t at = start % kPositionRing;
+    makeBlock(ring.p + at, ring.q + at, length);
+  };
+  if (exchanges <= 0) {
+    return;
+  }
+  make(0);
+  for (std::int64_t k = 0; k < kExchangeLead && k < exchanges; ++k) {
+    __builtin_prefetch(items + ring.p[k], 1);
+    __builtin_prefetch(items + ring.q[k], 1);
+  }
+  for (std::int64_t start = 0; start < exchanges; start += kPositionBlock) {
+    const std::int64_t end =
+        exchanges - start > kPositionBlock ? start + kPositionBlock : exchanges;
+    if (end < exchanges) {
+      make(end);
+    }
+    for (std::int64_t k = start; k < end; ++k) {
+      if (k + kExchangeLead < exchanges) {
+        const std::int64_t ahead = (k + kExchangeLead) % kPositionRing;
+        __builtin_prefetch(items + ring.p[ahead], 1);
+        __builtin_prefetch(items + ring.q[ahead], 1);
+      }
+      const std::int64_t at = k % kPositionRing;
+      const std::int32_t held = items[ring.p[at]];
+      items[ring.p[at]] = items[ring.q[at]];
+      items[ring.q[at]] = held;
+    }
+  }
+}
 
 }  // namespace
 
@@ -35,6 +91,27 @@ void Allocate(Array* array, int n) {
   }
 }
 
+// Asks for the block's pages as transparent huge pages (2 MiB) from the first touch on. The
+// random exchanges of a large array miss the TLB at nearly every element, and a miss walks the
+// page tables of the guest and, on a virtual machine, of the host: with 2 MiB pages the TLB
+// reaches 512 times as far and the walk is shorter. Only whole pages inside the block are
+// advised, so no neighbour's memory is touched by the advice; a kernel without transparent
+// huge pages, or one set to "never", ignores it.
+static void AdviseHugePages(void* block, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes < kHugePageBlock) {
+    return;
+  }
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 void ReuseOrAllocate(Array* array, int n) {
 #ifdef __GLIBC__
   // The block's real size, which is also right after a bottom-up mergesort handed back its
@@ -50,21 +127,29 @@ void ReuseOrAllocate(Array* array, int n) {
 #endif
   std::free(array->items);
   Allocate(array, n);
+  if (array->items != nullptr) {
+    AdviseHugePages(array->items, static_cast<std::size_t>(n) * sizeof(std::int32_t));
+  }
 }
 
 void SeedDraws(Draws* draws, unsigned seed) {
 #ifdef __GLIBC__
-  // glibc's seeding: 0 counts as 1; the words follow w * 16807 mod (2^31 - 1), computed in
-  // Schrage's way (without overflow) on the seed taken as a signed 32-bit number; then ten
-  // rounds of draws are thrown away.
+  // glibc's seeding: 0 counts as 1; the 31 words follow w * 16807 mod (2^31 - 1), computed in
+  // Schrage's way (without overflow) on the seed taken as a signed 32-bit number; the feedback
+  // then starts over the first three words again (x[31..33] = x[0..2]) and its next 310 words
+  // are thrown away.
   constexpr std::int64_t kModulus = 2147483647;  // 2^31 - 1
   constexpr std::int64_t kMultiplier = 16807;
   constexpr std::int64_t kQuotient = kModulus / kMultiplier;   // 127773
   constexpr std::int64_t kRemainder = kModulus % kMultiplier;  // 2836
-  constexpr int kDiscarded = 10 * kDrawWords;
+  constexpr int kSeeded = 31;
+  constexpr int kRepeated = 3;
+  constexpr int kDiscarded = 310;
+  constexpr int kMade = kSeeded + kRepeated + kDiscarded;
+  std::uint32_t x[kMade];
   std::int32_t word = static_cast<std::int32_t>(seed == 0 ? 1 : seed);
-  draws->words[0] = static_cast<std::uint32_t>(word);
-  for (int i = 1; i < kDrawWords; ++i) {
+  x[0] = static_cast<std::uint32_t>(word);
+  for (int n = 1; n < kSeeded; ++n) {
     const std::int64_t hi = word / kQuotient;
     const std::int64_t lo = word % kQuotient;
     std::int64_t next = kMultiplier * lo - kRemainder * hi;
@@ -72,16 +157,34 @@ void SeedDraws(Draws* draws, unsigned seed) {
       next += kModulus;
     }
     word = static_cast<std::int32_t>(next);
-    draws->words[i] = static_cast<std::uint32_t>(word);
+    x[n] = static_cast<std::uint32_t>(word);
   }
-  draws->front = kDrawSeparation;
-  draws->rear = 0;
-  for (int k = 0; k < kDiscarded; ++k) {
-    Draw(draws);
+  for (int n = kSeeded; n < kSeeded + kRepeated; ++n) {
+    x[n] = x[n - kSeeded];
   }
+  for (int n = kSeeded + kRepeated; n < kMade; ++n) {
+    x[n] = x[n - 3] + x[n - 31];
+  }
+  // The thrown-away words are the history of the first block, which the first draw makes.
+  std::memcpy(draws->words + kDrawBlock, x + kMade - kDrawHistory,
+              sizeof(std::uint32_t) * kDrawHistory);
+  draws->next = kDrawBlock;
 #else
   (void)draws;
   std::srand(seed);
+#endif
+}
+
+void RefillDraws(Draws* draws) {
+#ifdef __GLIBC__
+  std::uint32_t* x = draws->words;
+  std::memmove(x, x + kDrawBlock, sizeof(std::uint32_t) * kDrawHistory);
+  for (int n = kDrawHistory; n < kDrawHistory + kDrawBlock; ++n) {
+    x[n] = x[n - 12] + 4 * x[n - 40] + 6 * x[n - 68] + 4 * x[n - 96] + x[n - 124];
+  }
+  draws->next = 0;
+#else
+  (void)draws;
 #endif
 }
 
@@ -143,77 +246,60 @@ static void FillIdentity(Array* array) {
   }
 }
 
-static void Exchange(std::int32_t* items, std::int64_t p, std::int64_t q) {
-  const std::int32_t held = items[p];
-  items[p] = items[q];
-  items[q] = held;
-}
-
-// The exchanges wait for a block of draws and then run together: with draws between them, each
-// exchange's cache misses on a large array came one after the other; together they overlap. Each
-// draw also asks for the two elements it will exchange, so that they are on their way while
-// the rest of the block is drawn. Draws and exchanges keep their order, so the arrays are the
-// same.
 void GenerateRandomNoRep(Array* array, int max, unsigned seed) {
   FillIdentity(array);
   Draws draws;
   SeedDraws(&draws, seed);
-  std::int32_t* items = array->items;
   // Draws are non-negative, so their products' remainders are the unsigned ones.
   const Divisor byMax = MakeDivisor(static_cast<std::uint64_t>(max));
-  std::int64_t p[kDrawBlock];
-  std::int64_t q[kDrawBlock];
-  ForEachDrawBlock(array->count, [&](std::int64_t, int block) {
-    for (int k = 0; k < block; ++k) {
+  ExchangeInOrder(array->items, array->count, [&](std::uint32_t* p, std::uint32_t* q, int length) {
+    for (int k = 0; k < length; ++k) {
       // Separate statements fix the order of the four draws.
-      const std::int64_t r1 = Draw(&draws);
-      const std::int64_t r2 = Draw(&draws);
-      const std::int64_t r3 = Draw(&draws);
-      const std::int64_t r4 = Draw(&draws);
-      p[k] = static_cast<std::int64_t>(Remainder(&byMax, static_cast<std::uint64_t>(r1 * r2)));
-      q[k] = static_cast<std::int64_t>(Remainder(&byMax, static_cast<std::uint64_t>(r3 * r4)));
-      __builtin_prefetch(items + p[k], 1);
-      __builtin_prefetch(items + q[k], 1);
-    }
-    for (int k = 0; k < block; ++k) {
-      Exchange(items, p[k], q[k]);
+      const std::uint64_t r1 = static_cast<std::uint64_t>(Draw(&draws));
+      const std::uint64_t r2 = static_cast<std::uint64_t>(Draw(&draws));
+      const std::uint64_t r3 = static_cast<std::uint64_t>(Draw(&draws));
+      const std::uint64_t r4 = static_cast<std::uint64_t>(Draw(&draws));
+      p[k] = static_cast<std::uint32_t>(Remainder(&byMax, r1 * r2));
+      q[k] = static_cast<std::uint32_t>(Remainder(&byMax, r3 * r4));
     }
   });
+}
+
+// The number of i = 0, 1, 2, ... with i < count * 0.1 in double precision.
+static std::int64_t AlmostSortedExchanges(int count) {
+  const double limit = count * kExchangedShare;
+  std::int64_t exchanges = static_cast<std::int64_t>(limit);
+  while (static_cast<double>(exchanges) < limit) {
+    ++exchanges;
+  }
+  return exchanges;
 }
 
 void GenerateAlmostSortedNoRep(Array* array, int max, unsigned seed) {
   FillIdentity(array);
   Draws draws;
   SeedDraws(&draws, seed);
-  std::int32_t* items = array->items;
-  const double limit = array->count * kExchangedShare;
-  std::int64_t p[kDrawBlock];
-  std::int64_t q[kDrawBlock];
-  std::int64_t i = 0;
-  while (static_cast<double>(i) < limit) {
-    int block = 0;
-    for (; block < kDrawBlock && static_cast<double>(i) < limit; ++block, ++i) {
-      const int r1 = Draw(&draws);
-      const int r2 = Draw(&draws);
-      p[block] = r1 % max;
-      q[block] = r2 % max;
-      __builtin_prefetch(items + p[block], 1);
-      __builtin_prefetch(items + q[block], 1);
-    }
-    for (int k = 0; k < block; ++k) {
-      Exchange(items, p[k], q[k]);
-    }
-  }
+  const Divisor byMax = MakeDivisor(static_cast<std::uint64_t>(max));
+  ExchangeInOrder(array->items, AlmostSortedExchanges(array->count),
+                  [&](std::uint32_t* p, std::uint32_t* q, int length) {
+                    for (int k = 0; k < length; ++k) {
+                      const std::uint64_t r1 = static_cast<std::uint64_t>(Draw(&draws));
+                      const std::uint64_t r2 = static_cast<std::uint64_t>(Draw(&draws));
+                      p[k] = static_cast<std::uint32_t>(Remainder(&byMax, r1));
+                      q[k] = static_cast<std::uint32_t>(Remainder(&byMax, r2));
+                    }
+                  });
 }
 
 void GenerateRandom(Array* array, int max, unsigned seed) {
   Draws draws;
   SeedDraws(&draws, seed);
+  const Divisor byMax = MakeDivisor(static_cast<std::uint64_t>(max));
   std::int32_t* items = array->items;
   for (std::int64_t i = 0; i < array->count; ++i) {
-    const std::int64_t r1 = Draw(&draws);
-    const std::int64_t r2 = Draw(&draws);
-    items[i] = static_cast<std::int32_t>((r1 * r2) % max);
+    const std::uint64_t r1 = static_cast<std::uint64_t>(Draw(&draws));
+    const std::uint64_t r2 = static_cast<std::uint64_t>(Draw(&draws));
+    items[i] = static_cast<std::int32_t>(Remainder(&byMax, r1 * r2));
   }
 }
 
@@ -228,7 +314,9 @@ void GenerateAlmostSorted(Array* array, int max, unsigned seed) {
   }
   Draws draws;
   SeedDraws(&draws, seed);
+  const Divisor byMax = MakeDivisor(static_cast<std::uint64_t>(max));
   for (; i < count; ++i) {
-    items[i] = Draw(&draws) % max;
+    items[i] =
+        static_cast<std::int32_t>(Remainder(&byMax, static_cast<std::uint64_t>(Draw(&draws))));
   }
 }

@@ -30,6 +30,10 @@ void ReuseOrAllocate(Array* array, int n);
 // rounding adds to fresh storage, so that a kept block holds at most a page more than fresh
 // storage would and the peak memory of a run does not grow.
 constexpr std::size_t kReuseSlack = 4096;
+// Fresh storage of at least this many bytes taken by ReuseOrAllocate is asked for as
+// transparent huge pages (see Array.cpp): from 8 Mi elements on, where the random exchanges
+// and the heapsorts gained from it; the mergesorts' own buffers did not, and are not advised.
+constexpr std::size_t kHugePageBlock = std::size_t{32} << 20;
 
 // Copies source[first..last] to destination[0..], one assignment per element, stopping after
 // source->count elements. Nothing happens when the destination has no storage or more
@@ -61,59 +65,64 @@ void Print(Array* array);
 // First position i with items[i] > items[i + 1], or -1 when in order.
 int IsSorted(Array* array);
 
-// Words of the generator's state, and how far the word added trails the one it is added to.
-constexpr int kDrawWords = 31;
-constexpr int kDrawSeparation = 3;
-
 // The pseudo-random draws of the random generators: exactly the values rand() returns after
-// srand(seed), in the same order. With glibc, rand() is an additive feedback generator on 31
-// words (x[n] = x[n-31] + x[n-3] mod 2^32, returned without its lowest bit), which is drawn
-// here from a state of its own: rand() takes a lock and makes a library call for every draw,
-// which cost a random arrangement of 10^7 elements a fifth of a second. Elsewhere the draws
+// srand(seed), in the same order. With glibc, rand() is an additive feedback generator
+// (x[n] = x[n-3] + x[n-31] mod 2^32, returned without its lowest bit), which is drawn here from
+// a state of its own: rand() takes a lock and makes a library call for every draw. The words
+// are made a block at a time from the same step taken four times over,
+//   x[n] = x[n-12] + 4 x[n-40] + 6 x[n-68] + 4 x[n-96] + x[n-124],
+// whose nearest term lies 12 words back, so that the compiler computes a block in vector lanes
+// where the step itself would chain every word to the one three before. Elsewhere the draws
 // come from rand() itself.
+constexpr int kDrawHistory = 124;  // words the fourth power of the step reaches back
+constexpr int kDrawBlock = 256;    // words made at a time
+
 struct Draws {
 #ifdef __GLIBC__
-  std::uint32_t words[kDrawWords];
-  int front;  // the word that the next draw adds to
-  int rear;   // the word added to it, kDrawSeparation behind in the circle
+  // The block's words follow the kDrawHistory words before them.
+  std::uint32_t words[kDrawHistory + kDrawBlock];
+  int next;  // the block's next word to be drawn; kDrawBlock when the block is used up
 #else
   int unused;
 #endif
 };
 
 void SeedDraws(Draws* draws, unsigned seed);
+// Makes the next block of words, the last kDrawHistory words of the previous one before it.
+void RefillDraws(Draws* draws);
 
 inline int Draw(Draws* draws) {
 #ifdef __GLIBC__
-  const std::uint32_t value = draws->words[draws->front] += draws->words[draws->rear];
-  draws->front = draws->front == kDrawWords - 1 ? 0 : draws->front + 1;
-  draws->rear = draws->rear == kDrawWords - 1 ? 0 : draws->rear + 1;
-  return static_cast<int>(value >> 1);
+  if (draws->next == kDrawBlock) {
+    RefillDraws(draws);
+  }
+  return static_cast<int>(draws->words[kDrawHistory + draws->next++] >> 1);
 #else
   (void)draws;
   return std::rand();
 #endif
 }
 
-// Remainders of non-negative 64-bit numbers by one 32-bit divisor, for the random generators'
-// (r1 * r2) mod max: a 64-bit division takes tens of cycles, this three multiplications. Exact
-// for every 64-bit numerator and divisor below 2^32 (Lemire, Kaser and Kurz, "Faster remainder
-// by direct computation", 2019: 128 bits of fraction are enough for 64-bit numerators).
-__extension__ typedef unsigned __int128 Wide;
+// Remainders of non-negative numbers below 2^63 by one divisor below 2^32, for the random
+// generators' positions: a 64-bit division takes tens of cycles, this two multiplications and
+// one correction (Barrett's reduction). With reciprocal = floor((2^64 - 1) / divisor), the
+// quotient estimate (x * reciprocal) >> 64 is the true quotient or one less for every such x.
 struct Divisor {
-  Wide fraction;  // ceil(2^128 / divisor), 0 for the divisor 1
+  std::uint64_t reciprocal;
   std::uint64_t divisor;
 };
 
 inline Divisor MakeDivisor(std::uint64_t divisor) {
-  return {~static_cast<Wide>(0) / divisor + 1, divisor};
+  return {~std::uint64_t{0} / divisor, divisor};
 }
 
+__extension__ typedef unsigned __int128 Wide;
+
 inline std::uint64_t Remainder(const Divisor* by, std::uint64_t x) {
-  const Wide low = by->fraction * x;
-  const Wide bottom = (static_cast<Wide>(static_cast<std::uint64_t>(low)) * by->divisor) >> 64;
-  const Wide top = static_cast<Wide>(static_cast<std::uint64_t>(low >> 64)) * by->divisor;
-  return static_cast<std::uint64_t>((bottom + top) >> 64);
+  const std::uint64_t quotient =
+      static_cast<std::uint64_t>((static_cast<Wide>(x) * by->reciprocal) >> 64);
+  const std::uint64_t rest = x - quotient * by->divisor;
+  return rest >= by->divisor ? rest - by->divisor : rest;
 }
 
 // The generators fill the array's count elements. The random ones seed their draws from seed
@@ -125,20 +134,6 @@ void GenerateRandomNoRep(Array* array, int max, unsigned seed);
 void GenerateAlmostSortedNoRep(Array* array, int max, unsigned seed);
 void GenerateRandom(Array* array, int max, unsigned seed);
 void GenerateAlmostSorted(Array* array, int max, unsigned seed);
-
-// The random generators draw a block of positions before they exchange them (see Array.cpp).
-constexpr int kDrawBlock = 64;
-
-// Calls visit(start, length) for consecutive blocks of at most kDrawBlock positions covering
-// 0..count-1. The position is 64-bit: a 32-bit one would pass 2147483647 after the last block
-// of the largest arrays.
-template <typename Visit>
-void ForEachDrawBlock(std::int64_t count, Visit visit) {
-  for (std::int64_t start = 0; start < count; start += kDrawBlock) {
-    const std::int64_t left = count - start;
-    visit(start, static_cast<int>(left < kDrawBlock ? left : kDrawBlock));
-  }
-}
 
 // The arrangements a script can ask for: code, generator and the label the log shows.
 struct Arrangement {

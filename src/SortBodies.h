@@ -132,7 +132,10 @@ inline void AddPartition(Tally* tally, int left, int right, CountedCut cut) {
   const std::int64_t exchanges = cut.code >> 1;
   const std::int64_t choice = 4 + 4 * (cut.code & 1);
   tally->assignments += 1 + 3 * exchanges;  // the pivot, and 3 per exchange
-  tally->comparisons += choice + (static_cast<std::int64_t>(right) - left) +
+  // right - left in 32 bits (it stays below 2^31): widening right first made the quicksort keep
+  // a 64-bit copy of it beside the 32-bit one, one register too many, and reload the storage's
+  // address from the stack at every pass of its loop.
+  tally->comparisons += choice + static_cast<std::int64_t>(right - left) +
                         (static_cast<std::int64_t>(cut.cut.i) - cut.cut.j) - 2 * exchanges;
 }
 
@@ -752,21 +755,23 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
 template <bool kCount, typename... Tracing>
 SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int rightStart, int end,
                          std::int64_t* assignments, std::int64_t* comparisons, Tracing*... trace) {
-  FreeArray(scratch);
-  Allocate(scratch, end - start + 1);
+  // The scratch storage is released and taken here rather than through FreeArray and
+  // Allocate: a call into the array module for each cost a small merge more than its merging.
+  std::free(scratch->items);
+  scratch->count = end - start + 1;
+  scratch->items = static_cast<std::int32_t*>(
+      std::calloc(static_cast<std::size_t>(scratch->count), sizeof(std::int32_t)));
   if (scratch->items == nullptr) {
+    scratch->count = 0;
     return false;
   }
   if constexpr (kTraced<Tracing...>) {
     RecordStructure(trace..., TraceKind::kMerge, start, mid, end);
   }
-  if constexpr (kCount) {
-    Copy(array, scratch, start, end, assignments, comparisons);
-  } else {
-    // Copy counts into a local nobody reads, so the compiler drops the counting.
-    std::int64_t ignored = 0;
-    Copy(array, scratch, start, end, &ignored, &ignored);
-  }
+  // The copy counts into a local, added to the counter once with the rest of the merge's
+  // assignments (the uncounted form reads it nowhere, so the compiler drops it).
+  std::int64_t copied = 0;
+  Copy(array, scratch, start, end, &copied, &copied);
   std::int32_t* items = array->items;
   const std::int32_t* runs = scratch->items;
   if constexpr (kTraced<Tracing...>) {
@@ -796,10 +801,8 @@ SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int r
       items[k++] = runs[ri++];
     }
   }
-  if constexpr (kCount) {
-    // One comparison for every element placed while both runs still held elements.
-    *comparisons += k - start;
-  }
+  // One comparison for every element placed while both runs still held elements.
+  const std::int64_t compared = k - start;
   while (li < leftEnd) {
     if constexpr (kTraced<Tracing...>) {
       RecordAssignment(trace..., TraceRule::kMergeRest, InArray(k, runs[li]),
@@ -815,9 +818,14 @@ SORT_STEP bool TryMergeT(Array* array, Array* scratch, int start, int mid, int r
     items[k++] = runs[ri++];
   }
   if constexpr (kCount) {
-    *assignments += k - start;
+    *assignments += copied + (k - start);
+    *comparisons += compared;
+  } else {
+    (void)compared;
   }
-  FreeArray(scratch);
+  std::free(scratch->items);
+  scratch->items = nullptr;
+  scratch->count = 0;
   return true;
 }
 
@@ -828,8 +836,11 @@ bool TryMSDivideT(Array* array, Array* scratch, int lo, int hi, std::int64_t* as
     return true;
   }
   const int mid = lo + (hi - lo) / 2;
-  return TryMSDivideT<kCount>(array, scratch, lo, mid, assignments, comparisons, trace...) &&
-         TryMSDivideT<kCount>(array, scratch, mid + 1, hi, assignments, comparisons, trace...) &&
+  // A one-element half is in order as it stands: no call is made for it.
+  return (lo == mid ||
+          TryMSDivideT<kCount>(array, scratch, lo, mid, assignments, comparisons, trace...)) &&
+         (mid + 1 == hi ||
+          TryMSDivideT<kCount>(array, scratch, mid + 1, hi, assignments, comparisons, trace...)) &&
          TryMergeT<kCount>(array, scratch, lo, mid, mid + 1, hi, assignments, comparisons,
                            trace...);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,33 +158,95 @@ TEST(ArrayTest, PrintLaysOutOneLine) {
 
 namespace {
 
-// The exchanges as a plain loop over the draws, for sizes that span several draw blocks.
-TEST(ArrayTest, RandomArrangementsFollowTheDrawsInOrder) {
-  // 10, 100 and 101: the last sizes with 1 and 10 exchanges, the first with 11.
-  for (int n : {1, 10, 63, 64, 65, 100, 101, 200, 1000}) {
-    for (bool almost : {false, true}) {
-      const std::vector<std::int32_t> made =
-          Generated(almost ? GenerateAlmostSortedNoRep : GenerateRandomNoRep, n);
-      std::vector<std::int32_t> expected = Ascending(n);
-      std::srand(kTestSeed);
-      const long long exchanges = almost ? (n + 9) / 10 : n;
-      for (long long k = 0; k < exchanges; ++k) {
-        long long p;
-        long long q;
-        if (almost) {
-          p = std::rand() % n;
-          q = std::rand() % n;
-        } else {
-          const long long r1 = std::rand();
-          const long long r2 = std::rand();
-          const long long r3 = std::rand();
-          const long long r4 = std::rand();
-          p = (r1 * r2) % n;
-          q = (r3 * r4) % n;
+// The random arrangements as plain loops: rand() after srand(seed), a division for every
+// position and one exchange or value after the other.
+std::vector<std::int32_t> PlainRandomNoRep(int n, unsigned seed) {
+  std::vector<std::int32_t> values = Ascending(n);
+  std::srand(seed);
+  for (int k = 0; k < n; ++k) {
+    const long long r1 = std::rand();
+    const long long r2 = std::rand();
+    const long long r3 = std::rand();
+    const long long r4 = std::rand();
+    std::swap(values[static_cast<std::size_t>((r1 * r2) % n)],
+              values[static_cast<std::size_t>((r3 * r4) % n)]);
+  }
+  return values;
+}
+
+std::vector<std::int32_t> PlainAlmostSortedNoRep(int n, unsigned seed) {
+  std::vector<std::int32_t> values = Ascending(n);
+  std::srand(seed);
+  for (long long i = 0; static_cast<double>(i) < n * 0.1; ++i) {
+    const int r1 = std::rand();
+    const int r2 = std::rand();
+    std::swap(values[static_cast<std::size_t>(r1 % n)], values[static_cast<std::size_t>(r2 % n)]);
+  }
+  return values;
+}
+
+std::vector<std::int32_t> PlainRandom(int n, unsigned seed) {
+  std::vector<std::int32_t> values(static_cast<std::size_t>(n));
+  std::srand(seed);
+  for (std::int32_t& value : values) {
+    const long long r1 = std::rand();
+    const long long r2 = std::rand();
+    value = static_cast<std::int32_t>((r1 * r2) % n);
+  }
+  return values;
+}
+
+std::vector<std::int32_t> PlainAlmostSorted(int n, unsigned seed) {
+  std::vector<std::int32_t> values = Generated(GenerateSorted, n);
+  std::srand(seed);
+  for (int k = n * 9 / 10; k < n; ++k) {
+    values[static_cast<std::size_t>(k)] = std::rand() % n;
+  }
+  return values;
+}
+
+struct RandomGenerator {
+  const char* name;
+  void (*generate)(Array*, int, unsigned);
+  std::vector<std::int32_t> (*plain)(int, unsigned);
+};
+
+const RandomGenerator kRandomGenerators[] = {
+    {"GenerateRandomNoRep", GenerateRandomNoRep, PlainRandomNoRep},
+    {"GenerateAlmostSortedNoRep", GenerateAlmostSortedNoRep, PlainAlmostSortedNoRep},
+    {"GenerateRandom", GenerateRandom, PlainRandom},
+    {"GenerateAlmostSorted", GenerateAlmostSorted, PlainAlmostSorted},
+};
+
+// Every size up to 4096 covers the first draw blocks, position blocks and the lead of the
+// exchanges ending at every place within them.
+TEST(ArrayTest, RandomArrangementsFollowThePlainDrawsAtEverySmallSize) {
+  for (const unsigned seed : {kTestSeed, 4294967295u}) {
+    for (const RandomGenerator& generator : kRandomGenerators) {
+      int differing = 0;
+      for (int n = 1; n <= 4096 && differing == 0; ++n) {
+        if (Generated(generator.generate, n, seed) != generator.plain(n, seed)) {
+          differing = n;
         }
-        std::swap(expected[static_cast<std::size_t>(p)], expected[static_cast<std::size_t>(q)]);
       }
-      EXPECT_EQ(made, expected) << "n=" << n << " almost=" << almost;
+      EXPECT_EQ(differing, 0) << generator.name << " seed " << seed;
+    }
+  }
+}
+
+// Many draw blocks; at 10^7 only the exchanging generators, whose exchanges run far ahead of
+// the positions' blocks.
+TEST(ArrayTest, RandomArrangementsFollowThePlainDrawsWhenLarge) {
+  for (const unsigned seed : {kTestSeed, 0u, 7u}) {
+    for (const RandomGenerator& generator : kRandomGenerators) {
+      EXPECT_TRUE(Generated(generator.generate, 100000, seed) == generator.plain(100000, seed))
+          << generator.name << " seed " << seed;
+    }
+  }
+  for (const unsigned seed : {kTestSeed, 7u}) {
+    for (const RandomGenerator& generator : {kRandomGenerators[0], kRandomGenerators[1]}) {
+      EXPECT_TRUE(Generated(generator.generate, 10000000, seed) == generator.plain(10000000, seed))
+          << generator.name << " seed " << seed;
     }
   }
 }
@@ -218,16 +283,22 @@ TEST(DrawsTest, FollowRandAfterTheSameSeed) {
   }
 }
 
+// Exact below 2^63, which holds every product of two draws.
 TEST(DivisorTest, RemainderIsExact) {
   const std::uint64_t largestProduct = 2147483647ull * 2147483647ull;  // of two draws
+  const std::uint64_t largest = (1ull << 63) - 1;
   std::mt19937_64 random(5);
   for (const std::uint64_t d : {1ull, 2ull, 3ull, 7ull, 10ull, 1000ull, 65536ull, 10000000ull,
-                                1073741825ull, 2147483646ull, 2147483647ull}) {
+                                1073741825ull, 2147483646ull, 2147483647ull, 4294967295ull}) {
     const Divisor by = MakeDivisor(d);
     std::vector<std::uint64_t> numerators = {
-        0, 1, d - 1, d, d + 1, 2 * d, largestProduct, largestProduct - 1, ~0ull, ~0ull - d};
+        0, 1, d - 1, d, d + 1, 2 * d, largestProduct, largestProduct - 1, largest, largest - d};
+    for (std::uint64_t q : {largest / d, largestProduct / d}) {
+      numerators.push_back(q * d);  // the quotient's edges, where an estimate falls short
+      numerators.push_back(q * d - 1);
+    }
     for (int k = 0; k < 20000; ++k) {
-      numerators.push_back(random() >> (k % 3 == 0 ? 2 : 0));
+      numerators.push_back(random() >> (k % 3 == 0 ? 3 : 1));
     }
     for (const std::uint64_t x : numerators) {
       ASSERT_EQ(Remainder(&by, x), x % d) << x << " mod " << d;
@@ -266,6 +337,45 @@ TEST(ReuseTest, KeepsABlockThatFitsAndReplacesOneThatDoesNot) {
   FreeArray(&array);
 }
 
+// Whether the mapping that holds address is advised for transparent huge pages ("hg" among
+// its VmFlags in /proc/self/smaps); -1 when that cannot be read.
+int HugePageAdvised(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t from = 0;
+    std::uintptr_t to = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> from >> dash >> to && dash == '-') {
+      inside = from <= at && at < to;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line.find(" hg") != std::string::npos ? 1 : 0;
+    }
+  }
+  return -1;
+}
+
+// Fresh blocks from kHugePageBlock bytes on are advised, smaller ones not.
+TEST(ReuseTest, AdvisesHugePagesForLargeFreshBlocksOnly) {
+  const int large = static_cast<int>(kHugePageBlock / sizeof(std::int32_t));
+  Array array = {nullptr, 0};
+  ReuseOrAllocate(&array, 1000);
+  ASSERT_NE(array.items, nullptr);
+  const int small = HugePageAdvised(array.items);
+  if (small < 0 || !std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
+    FreeArray(&array);
+    GTEST_SKIP() << "no /proc/self/smaps or no transparent huge pages";
+  }
+  EXPECT_EQ(small, 0);
+  ReuseOrAllocate(&array, large);
+  ASSERT_NE(array.items, nullptr);
+  EXPECT_EQ(HugePageAdvised(array.items + large / 2), 1);
+  EXPECT_EQ(array.items[large - 1], 0);  // still zero-filled
+  FreeArray(&array);
+}
+
 // After the bottom-up mergesort the array holds its run buffer; the next line of the same size
 // keeps that block, and the generator's values are all that the sort sees.
 TEST(ReuseTest, KeepsTheRunBufferAMergesortHandedBack) {
@@ -283,37 +393,6 @@ TEST(ReuseTest, KeepsTheRunBufferAMergesortHandedBack) {
   GenerateInvert(&array, 2, kTestSeed);
   EXPECT_EQ(Items(array), (std::vector<std::int32_t>{1, 0}));
   FreeArray(&array);
-}
-
-// The draw blocks of the largest arrays, walked without any storage: each position is covered
-// by exactly one block, in order, and no block is empty, negative or longer than kDrawBlock.
-TEST(DrawBlockTest, BlocksCoverEveryCountUpToTheLargest) {
-  struct Walk {
-    std::int64_t next;  // first position not yet covered
-    std::int64_t blocks;
-    std::int64_t badBlocks;
-    std::int64_t shortBlocks;
-  };
-  for (std::int64_t count :
-       {std::int64_t{1}, std::int64_t{63}, std::int64_t{64}, std::int64_t{65},
-        std::int64_t{2147483584}, std::int64_t{2147483585}, std::int64_t{2147483647}}) {
-    Walk walk = {0, 0, 0, 0};
-    ForEachDrawBlock(count, [&walk](std::int64_t start, int length) {
-      if (start != walk.next || length < 1 || length > kDrawBlock) {
-        ++walk.badBlocks;
-      }
-      if (length < kDrawBlock) {
-        ++walk.shortBlocks;
-      }
-      ++walk.blocks;
-      walk.next = start + (length > 0 ? length : 0);
-    });
-    EXPECT_EQ(walk.next, count) << "count " << count;
-    EXPECT_EQ(walk.blocks, (count + kDrawBlock - 1) / kDrawBlock) << "count " << count;
-    EXPECT_EQ(walk.badBlocks, 0) << "count " << count;
-    // Only the last block may be short.
-    EXPECT_EQ(walk.shortBlocks, count % kDrawBlock == 0 ? 0 : 1) << "count " << count;
-  }
 }
 
 }  // namespace
