@@ -158,7 +158,8 @@ class MetadataTest(TempDirCase):
         folder = self.dir / ("%s%d" % (side, pair))
         folder.mkdir()
         (folder / "log.txt").write_text(text)
-        data = {"side": side, "pair": pair, "series": "s", "seed": 7, "host": "h",
+        data = {"runner": "sortbench-ab", "side": side, "pair": pair, "series": "s", "seed": 7,
+                "host": "h",
                 "cpu_model": "c", "kernel": "k", "script_sha256": "x", "cpu": 3}
         data.update(meta)
         (folder / "run.json").write_text(json.dumps(data))
@@ -203,6 +204,12 @@ class MetadataTest(TempDirCase):
         status, out, err = self.run_main("compare", old, new)
         self.assertEqual(status, 0)
         self.assertIn("new1/run.json is not JSON", err)
+        # A report written there as run.json is no run's metadata: nothing of it is read.
+        (self.dir / "new1" / "run.json").write_text(json.dumps({"host": "other", "seed": 8}))
+        status, out, err = self.run_main("compare", old, new)
+        self.assertEqual(status, 0)
+        self.assertNotIn("differ", err)
+        self.assertIn("1 of 2 logs have no run.json", err)
 
 
 if __name__ == "__main__":

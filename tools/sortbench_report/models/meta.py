@@ -5,6 +5,9 @@ import json
 import os
 
 META_NAME = "run.json"
+# What sortbench-ab writes as "runner": any other run.json beside a log (a report written
+# there with --json, say) is not a run's metadata.
+RUNNER = "sortbench-ab"
 # Keys that must agree for times to be comparable: the machine.
 MACHINE_KEYS = ("host", "cpu_model", "kernel")
 
@@ -14,7 +17,8 @@ def meta_path(log_path):
 
 
 def read_meta(log_path):
-    """(metadata, problem): the dict beside the log or None, and why it could not be read."""
+    """(metadata, problem): the dict sortbench-ab wrote beside the log or None, and why it
+    could not be read."""
     path = meta_path(log_path)
     try:
         with open(path, "rb") as f:
@@ -25,8 +29,8 @@ def read_meta(log_path):
         return None, "cannot read %s: %s" % (path, e.strerror or e)
     except ValueError as e:
         return None, "%s is not JSON: %s" % (path, e)
-    if not isinstance(data, dict):
-        return None, "%s holds no metadata object" % path
+    if not isinstance(data, dict) or data.get("runner") != RUNNER:
+        return None, None
     return data, None
 
 
