@@ -53,7 +53,7 @@ void ReuseOrAllocate(Array* array, int n) {
 }
 
 void SeedDraws(Draws* draws, unsigned seed) {
-#ifdef __GLIBC__
+#ifdef SORTBENCH_GLIBC_DRAWS
   // glibc's seeding: 0 counts as 1; the words follow w * 16807 mod (2^31 - 1), computed in
   // Schrage's way (without overflow) on the seed taken as a signed 32-bit number; then ten
   // rounds of draws are thrown away.

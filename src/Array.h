@@ -70,9 +70,13 @@ constexpr int kDrawSeparation = 3;
 // words (x[n] = x[n-31] + x[n-3] mod 2^32, returned without its lowest bit), which is drawn
 // here from a state of its own: rand() takes a lock and makes a library call for every draw,
 // which cost a random arrangement of 10^7 elements a fifth of a second. Elsewhere the draws
-// come from rand() itself.
+// come from rand() itself, except in the WebAssembly build of the traced forms, which draws as
+// glibc does so that a page makes the arrays that sortbench makes on Linux.
+#if defined(__GLIBC__) || defined(__wasi__)
+#define SORTBENCH_GLIBC_DRAWS 1
+#endif
 struct Draws {
-#ifdef __GLIBC__
+#ifdef SORTBENCH_GLIBC_DRAWS
   std::uint32_t words[kDrawWords];
   int front;  // the word that the next draw adds to
   int rear;   // the word added to it, kDrawSeparation behind in the circle
@@ -84,7 +88,7 @@ struct Draws {
 void SeedDraws(Draws* draws, unsigned seed);
 
 inline int Draw(Draws* draws) {
-#ifdef __GLIBC__
+#ifdef SORTBENCH_GLIBC_DRAWS
   const std::uint32_t value = draws->words[draws->front] += draws->words[draws->rear];
   draws->front = draws->front == kDrawWords - 1 ? 0 : draws->front + 1;
   draws->rear = draws->rear == kDrawWords - 1 ? 0 : draws->rear + 1;

@@ -23,6 +23,17 @@ def counting_link(page):
     return "counting.md"
 
 
+def inline_asset(name):
+    """A script or style sheet beside the templates, as it is, to be inlined in a page. They
+    are not templates: their braces are the language's own."""
+    with open(os.path.join(os.path.dirname(__file__), "templates", name), encoding="utf-8") as f:
+        text = f.read()
+    # Inlined, "</script" or "</style" would end the element early.
+    if "</" in text:
+        raise Fail("%s cannot be inlined in a page: it holds \"</\"" % name)
+    return text
+
+
 def _script_json(value):
     # Inside <script>, "</" would end the element; JSON allows "<\/" for it.
     return json.dumps(value, separators=(",", ":")).replace("</", "<\\/")
@@ -35,7 +46,8 @@ def write_trace_page(path, traces):
     env = environment()
     title = " vs ".join(t["methodLabel"] for t in traces)
     html = env.get_template(TEMPLATE).render(
-        title=title, traces=traces, data=_script_json(traces), counting=counting_link(path))
+        title=title, traces=traces, data=_script_json(traces), counting=counting_link(path),
+        player=inline_asset("trace_player.js"), player_css=inline_asset("trace_player.css"))
     try:
         with open(path, "w", encoding="utf-8") as f:
             f.write(html)

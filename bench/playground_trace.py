@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""How long the playground takes to trace a 4096-element array: headless Chromium pinned to one
+CPU opens the page and, REPS rounds in turn, has its worker make a random array and trace it with
+quio and with hea, as the page does when the set-up changes (the time from the request to the
+trace parsed for the panels). Prints the median and range of each, in milliseconds, and the first
+call apart (V8 compiles the module's code on the way).
+
+  bench/playground_trace.py PAGE.html [--cpu 12] [--reps 9] [--chromium chromium]
+
+PAGE.html: from sortbench-report playground --html PAGE.html.
+"""
+import argparse
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "report"))
+
+TIMED = """(async () => {
+  const start = performance.now();
+  const trace = await playground.trace({arrangement: "ran", size: 4096, seed: %d}, "%s");
+  if (trace.error) throw new Error(trace.error);
+  return [performance.now() - start, trace.events.length];
+})()"""
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("page")
+    parser.add_argument("--cpu", default="12")
+    parser.add_argument("--reps", type=int, default=9)
+    parser.add_argument("--chromium", default="chromium")
+    args = parser.parse_args()
+    from devtools import Browser
+    browser = Browser(args.chromium, wrapper=("taskset", "-c", args.cpu))
+    try:
+        browser.open("file://" + os.path.abspath(args.page))
+        while True:
+            try:
+                if browser.evaluate("typeof window.playground") == "object":
+                    break
+            except RuntimeError:
+                pass
+            time.sleep(0.05)
+        browser.evaluate("playground.ready")
+        times = {"quio": [], "hea": []}
+        events = {}
+        first = None
+        for rep in range(args.reps + 1):
+            for method in times:
+                took, events[method] = browser.evaluate(TIMED % (rep, method))
+                if rep == 0 and first is None:
+                    first = (method, took)
+                elif rep > 0:
+                    times[method].append(took)
+        print("4096 random elements, %d rounds, CPU %s" % (args.reps, args.cpu))
+        print("first call (%s, module code still compiling): %.0f ms" % first)
+        for method, values in times.items():
+            print("%-5s %6d events: median %.0f ms (%.0f to %.0f)" % (
+                method, events[method], statistics.median(values), min(values), max(values)))
+    finally:
+        browser.close()
+
+
+if __name__ == "__main__":
+    main()

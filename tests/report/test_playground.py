@@ -1,0 +1,191 @@
+"""The playground page: the WebAssembly build of the traced forms gives, in the browser, exactly
+the events and counts of sortbench-trace; typed input is checked token by token; the page
+fetches nothing."""
+
+import concurrent.futures
+import hashlib
+import json
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from devtools import Browser
+from helpers import TempDirCase
+from test_page import find_chromium
+
+METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
+ARRANGEMENTS = ("sor", "ran", "als", "inv")
+SEED = 20261225
+
+
+def module():
+    path = os.environ.get("SORTBENCH_PLAYGROUND_MODULE")
+    return path if path and os.path.exists(path) else None
+
+
+def tracer():
+    path = os.environ.get("SORTBENCH_TRACE")
+    return path if path and os.path.exists(path) else None
+
+
+def ties(n):
+    """Arrays with repeated values: all equal, two values, runs."""
+    return {"equal": [7] * n,
+            "two": [(k * 7) % 3 == 0 and 1 or 0 for k in range(n)],
+            "runs": [(k // 5) % 4 for k in range(n)][::-1]}
+
+
+def tie_sizes():
+    return list(range(1, 41)) + list(range(41, 301, 13)) + [255, 256, 257, 300]
+
+
+def cases():
+    """(arguments of sortbench-trace, the page's set-up, method) for every checked trace."""
+    out = []
+    for method in METHODS:
+        for arrangement in ARRANGEMENTS:
+            for n in range(1, 301):
+                out.append(([method, arrangement, str(n), "--seed", str(SEED)],
+                            {"arrangement": arrangement, "size": n, "seed": SEED}, method))
+        for n in tie_sizes():
+            for values in ties(n).values():
+                out.append(([method, "--values", ",".join(map(str, values))],
+                            {"values": values}, method))
+    return out
+
+
+def digest(args):
+    proc = subprocess.run([tracer(), *args], capture_output=True, check=True, timeout=60)
+    return hashlib.sha256(proc.stdout).hexdigest()
+
+
+@unittest.skipUnless(os.environ.get("CI") or module() and tracer() and find_chromium(),
+                     "needs the WebAssembly module, sortbench-trace and Chromium")
+class PlaygroundTest(TempDirCase):
+    @classmethod
+    def setUpClass(cls):
+        # CI must build and run everything: .ci/run installs the toolchain and Chromium.
+        assert module(), "no WebAssembly module: SORTBENCH_PLAYGROUND_MODULE names none"
+        assert tracer() and find_chromium(), "needs sortbench-trace and Chromium"
+        cls._pages = tempfile.TemporaryDirectory()
+        cls.page = os.path.join(cls._pages.name, "playground.html")
+        case = cls()
+        case.dir = cls._pages.name
+        status, _, err = case.run_main("playground", "--html", cls.page)
+        assert status == 0, err
+        cls.browser = Browser(find_chromium())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls._pages.cleanup()
+
+    def open(self, fragment=""):
+        b = self.browser
+        b.open("file://" + self.page + fragment)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                if b.evaluate("typeof window.playground") == "object":
+                    break
+            except RuntimeError:
+                pass
+            self.assertLess(time.monotonic(), deadline, "the page did not start")
+            time.sleep(0.05)
+        b.evaluate("playground.ready")
+        return b
+
+    def test_every_trace_equals_the_programs(self):
+        # Both sides at once: the program's traces in threads while the page traces its own.
+        all_cases = cases()
+        with concurrent.futures.ThreadPoolExecutor(max(2, os.cpu_count() or 2)) as pool:
+            wanted = pool.map(digest, [args for args, _, _ in all_cases])
+            b = self.open()
+            answer = b.evaluate("playground.digests(%s)" % json.dumps(
+                [{"setup": setup, "method": method} for _, setup, method in all_cases]),
+                timeout_ms=900000)
+            wanted = list(wanted)
+        self.assertNotIn("error", answer)
+        differ = [" ".join(args) for (args, _, _), got, want
+                  in zip(all_cases, answer["digests"], wanted) if got != want]
+        self.assertEqual(len(answer["digests"]), len(all_cases))
+        self.assertEqual(differ[:5], [], "%d of %d traces differ" % (len(differ), len(all_cases)))
+
+    def native_counts(self, method, values):
+        proc = subprocess.run([tracer(), method, "--values", ",".join(map(str, values))],
+                              capture_output=True, check=True, text=True, timeout=60)
+        counts = json.loads(proc.stdout)["counts"]
+        return {"assignments": counts["assignments"], "comparisons": counts["comparisons"]}
+
+    def test_address_holds_the_set_up(self):
+        values = [5, 3, 9, 1, 7, -2, 8, 3]
+        b = self.open("#values=5,3,9,1,7,-2,8,3&methods=qui,quio,hea,mer&step=100000")
+        state = b.evaluate("playground.state()")
+        self.assertEqual(state["setup"], {"values": values})
+        self.assertEqual([p["method"] for p in state["panels"]], ["qui", "quio", "hea", "mer"])
+        self.assertEqual(state["clock"], state["total"])
+        for panel in state["panels"]:
+            with self.subTest(method=panel["method"]):
+                native = self.native_counts(panel["method"], values)
+                self.assertEqual(panel["counts"], native)
+                self.assertEqual({k: int(v) for k, v in panel["final"].items()}, native)
+        # The address follows the clock once it settles.
+        b.evaluate("playground.go(5)")
+        b.evaluate("new Promise(r => setTimeout(r, 600))")
+        self.assertRegex(b.evaluate("location.hash"), r"^#values=5,3,9,1,7,-2,8,3&methods=qui,"
+                                                      r"quio,hea,mer&step=5$")
+        b = self.open("#arrangement=ran&size=100&seed=7&methods=hea&step=3")
+        state = b.evaluate("playground.state()")
+        self.assertEqual(state["setup"], {"arrangement": "ran", "size": 100, "seed": 7})
+        self.assertEqual((state["clock"], [p["method"] for p in state["panels"]]), (3, ["hea"]))
+        self.assertEqual(b.evaluate("playground.lineSeed(1, 2)"),
+                         self.line_seed(1, 2))
+
+    def line_seed(self, seed, line):
+        mixed = (seed + 2654435769 * line) & 0xffffffff
+        for shift, factor in ((16, 0x85ebca6b), (13, 0xc2b2ae35)):
+            mixed ^= mixed >> shift
+            mixed = (mixed * factor) & 0xffffffff
+        return mixed ^ (mixed >> 16)
+
+    def test_bad_tokens_are_named_and_the_last_good_array_stays(self):
+        b = self.open("#values=4,2,1&methods=qui")
+        cases = [
+            ("5, x, 3", ["\u201cx\u201d (item 2) is not a whole number"]),
+            ("1\n+2\n3", ["\u201c+2\u201d (item 2)"]),
+            ("7, 2147483648, -2147483649", ["\u201c2147483648\u201d (item 2) lies outside",
+                                             "\u201c-2147483649\u201d (item 3) lies outside"]),
+            ("  ,\n ", ["at least one value"]),
+            (" ".join(["1"] * 4097), ["4097 values: at most 4096"]),
+        ]
+        for text, messages in cases:
+            with self.subTest(text=text[:20]):
+                shown = b.evaluate("playground.type(%s)" % json.dumps(text))
+                for message in messages:
+                    self.assertIn(message, shown["message"])
+                self.assertEqual(shown["state"]["setup"], {"values": [4, 2, 1]})
+        shown = b.evaluate("playground.type('9 8\\n7,6')")
+        self.assertEqual(shown["message"], "")
+        self.assertEqual(shown["state"]["setup"], {"values": [9, 8, 7, 6]})
+
+    def test_nothing_is_fetched_and_the_recording_is_webm(self):
+        b = self.open("#arrangement=inv&size=64&methods=qui,mero")
+        video = b.evaluate("playground.record(1.5).then(async blob => ({type: blob.type, "
+                           "size: blob.size, head: Array.from(new Uint8Array("
+                           "await blob.slice(0, 4).arrayBuffer()))}))")
+        self.assertTrue(video["type"].startswith("video/webm"), video)
+        self.assertGreater(video["size"], 0)
+        self.assertEqual(video["head"], [0x1a, 0x45, 0xdf, 0xa3])  # the EBML header of WebM
+        picture = b.evaluate("playground.picture()")
+        self.assertTrue(picture.startswith("data:image/png;base64,"))
+        self.assertEqual(b.evaluate("performance.getEntriesByType('resource').length"), 0)
+        fetched = [url for url in b.requests()
+                   if not url.startswith(("blob:", "data:")) and url.split("#")[0] !=
+                   "file://" + self.page]
+        self.assertEqual(fetched, [])
+
+
+if __name__ == "__main__":
+    unittest.main()

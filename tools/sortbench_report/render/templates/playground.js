@@ -1,0 +1,575 @@
+// The playground: the user's array, up to four methods traced on it in the worker, and the
+// panels played on one clock in counted operations.
+"use strict";
+(function () {
+  var MAX_PANELS = 4;
+  var SPEEDS = [1, 2, 5, 10, 25, 50, 100, 250, 1000, 2500, 10000, 25000];
+  var INT_MIN = -2147483648, INT_MAX = 2147483647, SEED_MAX = 4294967295;
+  var $ = function (id) { return document.getElementById(id); };
+  var COUNTING = JSON.parse($("counting").textContent);
+
+  // ---- The worker, made from the page itself: a file: page may fetch nothing.
+  var worker = new Worker(URL.createObjectURL(new Blob([$("worker-source").textContent],
+                                                       {type: "text/javascript"})));
+  var nextRequest = 0, waiting = {};
+  worker.onmessage = function (event) {
+    var answer = event.data, done = waiting[answer.id];
+    delete waiting[answer.id];
+    if (done) done(answer);
+  };
+  function ask(request, transfer) {
+    request.id = ++nextRequest;
+    return new Promise(function (resolve) {
+      waiting[request.id] = resolve;
+      worker.postMessage(request, transfer || []);
+    });
+  }
+  function moduleBytes() {
+    var text = atob($("module").textContent.trim());
+    var bytes = new Uint8Array(text.length);
+    for (var k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k);
+    return bytes;
+  }
+
+  // ---- Reading what the user typed.
+  // The values of text (blank, comma or newline separated), or the problems with it.
+  function parseValues(text, largest) {
+    var tokens = text.split(/[\s,]+/).filter(function (t) { return t !== ""; });
+    var values = [], problems = [];
+    tokens.forEach(function (token, k) {
+      var where = "item " + (k + 1);
+      if (!/^-?[0-9]+$/.test(token)) {
+        problems.push("\u201c" + token + "\u201d (" + where + ") is not a whole number");
+        return;
+      }
+      var value = Number(token);
+      if (value < INT_MIN || value > INT_MAX) {
+        problems.push("\u201c" + token + "\u201d (" + where + ") lies outside " + INT_MIN + " to " + INT_MAX);
+        return;
+      }
+      values.push(value);
+    });
+    if (tokens.length === 0) problems.push("type at least one value");
+    if (tokens.length > largest) problems.push(tokens.length + " values: at most " + largest + " fit");
+    return problems.length ? {problems: problems} : {values: values};
+  }
+
+  function parseWhole(text, low, high, what) {
+    if (!/^[0-9]+$/.test(text.trim())) return {problem: what + " \u201c" + text + "\u201d is not a whole number"};
+    var v = Number(text.trim());
+    if (v < low || v > high) return {problem: what + " " + v + " lies outside " + low + " to " + high};
+    return {value: v};
+  }
+
+  // ---- The set-up: array, methods and step, which the address holds.
+  var info = null;  // methods, arrangements and the largest size, from the module
+  var setup = {values: [5, 3, 9, 1, 7, -2, 8, 3]};  // the last good array's set-up
+  var methods = ["qui", "mer"];
+  var panels = [];  // {method, trace, view, clock: counted operations before each event}
+  var clock = 0, total = 0, playing = false, carry = 0, lastFrame = 0, hashTimer = 0;
+  var generation = 0;  // trace requests answered out of date are dropped
+
+  function setupFromAddress() {
+    var params = new URLSearchParams(location.hash.replace(/^#/, ""));
+    var result = {setup: null, methods: null, step: 0, problems: []};
+    if (params.has("values")) {
+      var parsed = parseValues(params.get("values"), info.largest);
+      if (parsed.values) result.setup = {values: parsed.values};
+      else result.problems = parsed.problems;
+    } else if (params.has("arrangement")) {
+      var code = params.get("arrangement");
+      var size = parseWhole(params.get("size") || "", 1, info.largest, "size");
+      var seed = parseWhole(params.get("seed") || "0", 0, SEED_MAX, "seed");
+      if (!info.arrangements.some(function (a) { return a.code === code; })) {
+        result.problems.push("unknown arrangement \u201c" + code + "\u201d");
+      } else if (size.problem || seed.problem) {
+        result.problems.push(size.problem || seed.problem);
+      } else {
+        result.setup = {arrangement: code, size: size.value, seed: seed.value};
+      }
+    }
+    if (params.has("methods")) {
+      var known = info.methods.map(function (m) { return m.code; });
+      var asked = params.get("methods").split(",").filter(function (m) { return known.indexOf(m) >= 0; });
+      if (asked.length) result.methods = asked.slice(0, MAX_PANELS);
+    }
+    if (/^[0-9]+$/.test(params.get("step") || "")) result.step = Number(params.get("step"));
+    return result;
+  }
+
+  function address() {
+    var parts = [];
+    if (setup.values) parts.push("values=" + setup.values.join(","));
+    else parts.push("arrangement=" + setup.arrangement, "size=" + setup.size, "seed=" + setup.seed);
+    parts.push("methods=" + methods.join(","), "step=" + clock);
+    return "#" + parts.join("&");
+  }
+
+  function followAddress() {
+    clearTimeout(hashTimer);
+    // Once the controls settle: every address change is a message the browser sends itself.
+    hashTimer = setTimeout(function () {
+      try { history.replaceState(null, "", address()); } catch (err) { /* file: pages may refuse */ }
+    }, 250);
+  }
+
+  // ---- Tracing and the panels.
+  function decode(answer) {
+    return answer.traces.map(function (t) {
+      var trace = JSON.parse(t.json);
+      trace.json = t.json;
+      return trace;
+    });
+  }
+
+  // Counted operations before each event, and in all.
+  function clockOf(trace) {
+    var before = new Int32Array(trace.events.length + 1), n = 0;
+    for (var k = 0; k < trace.events.length; k++) {
+      before[k] = n;
+      var kind = trace.events[k].kind;
+      if (kind === "assignment" || kind === "comparison") n++;
+    }
+    before[trace.events.length] = n;
+    return before;
+  }
+
+  // The number of events shown at clock c: up to and with the c-th counted one, so that every
+  // tick of the clock shows its own counted step; the structure after it comes with the next.
+  // At the end, all.
+  function eventsAt(panel, c) {
+    var before = panel.before, n = before.length - 1, lo = 0, hi = n;
+    if (c >= before[n]) return n;
+    while (lo < hi) {
+      var mid = (lo + hi) >> 1;
+      if (before[mid] < c) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  }
+
+  function showStatus(text) { $("status").textContent = text; }
+
+  async function retrace(step) {
+    var mine = ++generation;
+    showStatus("tracing\u2026");
+    var started = performance.now();
+    var answer = await ask({type: "trace", setup: setup, methods: methods});
+    if (mine !== generation) return;
+    if (answer.error) { showStatus(answer.error); return; }
+    var traces = decode(answer);
+    var root = $("panels");
+    root.textContent = "";
+    panels = traces.map(function (trace, k) {
+      var box = document.createElement("section");
+      box.className = "panel";
+      box.id = "panel" + k;
+      root.appendChild(box);
+      var view = TracePlayer.create(box, trace, {index: k, counting: COUNTING});
+      return {method: trace.method, trace: trace, view: view, before: clockOf(trace),
+              counts: {assignments: answer.traces[k].assignments, comparisons: answer.traces[k].comparisons}};
+    });
+    total = Math.max.apply(null, panels.map(function (p) { return p.before[p.before.length - 1]; }));
+    $("scrubber").max = total;
+    $("steps").textContent = total;
+    showStatus(answer.input.length + " elements traced in " +
+               Math.round(performance.now() - started) + " ms");
+    go(step || 0);
+  }
+
+  function go(c, quiet) {
+    var previous = clock;
+    clock = Math.max(0, Math.min(total, Math.floor(c)));
+    panels.forEach(function (p) {
+      TracePlayer.seek(p.view, eventsAt(p, clock));
+      TracePlayer.render(p.view);
+    });
+    $("scrubber").value = clock;
+    $("step").textContent = clock;
+    if (playing && clock > previous) Sound.steps(panels, previous, clock, speed());
+    if (!quiet) followAddress();
+  }
+
+  // ---- Playback on one clock.
+  function speed() { return Number($("speed").value); }
+  function frame(time) {
+    if (!playing) return;
+    var dt = lastFrame ? (time - lastFrame) / 1000 : 0;
+    lastFrame = time;
+    carry += dt * speed();
+    var whole = Math.floor(carry);
+    carry -= whole;
+    if (whole > 0) go(clock + whole, true);
+    Recorder.frame();
+    if (clock >= total) { pause(); Recorder.ended(); return; }
+    requestAnimationFrame(frame);
+  }
+  function play() {
+    if (clock >= total) go(0, true);
+    playing = true; lastFrame = 0; carry = 0;
+    $("play").textContent = "pause";
+    Sound.resume();
+    requestAnimationFrame(frame);
+  }
+  function pause() {
+    playing = false;
+    $("play").textContent = "play";
+    go(clock);
+  }
+  function toggle() { if (playing) pause(); else play(); }
+  function stepBy(d) { if (playing) pause(); go(clock + d); }
+
+  // ---- Sound: a tone per counted step, its pitch following the value, off by default.
+  var Sound = (function () {
+    var context = null;
+    function on() { return $("sound").checked && !document.hidden; }
+    function tone(value, lo, hi, compared, at, length) {
+      var share = hi > lo ? (value - lo) / (hi - lo) : 0.5;
+      var osc = context.createOscillator(), gain = context.createGain();
+      osc.type = compared ? "triangle" : "square";
+      osc.frequency.value = 220 * Math.pow(2, 2.5 * share);  // 220 Hz to about 1245 Hz
+      gain.gain.setValueAtTime(compared ? 0.12 : 0.05, at);
+      gain.gain.exponentialRampToValueAtTime(0.001, at + length);
+      osc.connect(gain).connect(context.destination);
+      osc.start(at);
+      osc.stop(at + length);
+    }
+    return {
+      resume: function () {
+        if (!on()) return;
+        if (!context) context = new AudioContext();
+        context.resume();
+      },
+      hidden: function () { if (context) { if (document.hidden) context.suspend(); else context.resume(); } },
+      // The tones of the counted steps from clock a to b, spread over the frame; at high speeds
+      // only as many as can be told apart.
+      steps: function (list, a, b, perSecond) {
+        if (!on()) return;
+        this.resume();
+        var count = b - a, most = 12;
+        var length = Math.min(0.12, Math.max(0.02, 1 / perSecond));
+        var stride = Math.max(1, Math.ceil(count / most));
+        var now = context.currentTime;
+        list.forEach(function (p) {
+          var lo = Math.min.apply(null, p.trace.input), hi = Math.max.apply(null, p.trace.input);
+          for (var c = a + 1; c <= b; c += stride) {
+            // The c-th counted step is the last event shown at clock c.
+            var e = p.trace.events[eventsAt(p, c) - 1];
+            if (!e || (e.kind !== "assignment" && e.kind !== "comparison")) continue;
+            var compared = e.kind === "comparison";
+            var v = compared ? e.first.value : e.target.value;
+            tone(v, lo, hi, compared, now + (c - a - 1) / perSecond, length);
+          }
+        });
+      }
+    };
+  })();
+
+  // ---- Taking it away: the traces' JSON, a PNG of the step, a WebM of the playback.
+  function save(name, blob) {
+    var link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+  }
+  function baseName() {
+    return "sortbench-" + (setup.values ? "values-" + setup.values.length :
+                           setup.arrangement + "-" + setup.size + "-" + setup.seed);
+  }
+
+  // The panels at this step drawn on a canvas: each panel's figure with its title and counts.
+  var Picture = (function () {
+    var canvas = document.createElement("canvas");
+    var styles = null;
+    function svgStyles() {
+      if (styles !== null) return styles;
+      styles = Array.from(document.styleSheets).map(function (sheet) {
+        return Array.from(sheet.cssRules).map(function (r) { return r.cssText; }).join("\n");
+      }).join("\n");
+      return styles;
+    }
+    function image(svg) {
+      var copy = svg.cloneNode(true);
+      var style = document.createElementNS("http://www.w3.org/2000/svg", "style");
+      style.textContent = svgStyles();
+      copy.insertBefore(style, copy.firstChild);
+      var box = svg.viewBox.baseVal;
+      copy.setAttribute("width", box.width);
+      copy.setAttribute("height", box.height);
+      var url = URL.createObjectURL(new Blob([new XMLSerializer().serializeToString(copy)],
+                                             {type: "image/svg+xml"}));
+      return new Promise(function (resolve, reject) {
+        var img = new Image();
+        img.onload = function () { URL.revokeObjectURL(url); resolve(img); };
+        img.onerror = function () { URL.revokeObjectURL(url); reject(new Error("cannot draw the figure")); };
+        img.src = url;
+      });
+    }
+    async function draw() {
+      var width = 1280, pad = 16, head = 56;
+      var columns = panels.length > 1 ? 2 : 1, rows = Math.ceil(panels.length / columns);
+      var cell = (width - pad * (columns + 1)) / columns;
+      var images = await Promise.all(panels.map(function (p) { return image(p.view.svg); }));
+      var cellH = Math.max.apply(null, images.map(function (img) { return head + cell * img.height / img.width; }));
+      canvas.width = width;
+      canvas.height = Math.ceil(rows * (cellH + pad) + pad);
+      var g = canvas.getContext("2d");
+      g.fillStyle = "#ffffff";
+      g.fillRect(0, 0, canvas.width, canvas.height);
+      panels.forEach(function (p, k) {
+        var x = pad + (k % columns) * (cell + pad), y = pad + Math.floor(k / columns) * (cellH + pad);
+        var s = p.view.counts();
+        g.fillStyle = "#222";
+        g.font = "bold 20px system-ui, sans-serif";
+        g.fillText(p.trace.methodLabel, x, y + 20);
+        g.font = "16px system-ui, sans-serif";
+        g.fillText("assignments " + s.assignments + "   comparisons " + s.comparisons +
+                   "   step " + clock + " of " + total, x, y + 44);
+        g.drawImage(images[k], x, y + head, cell, cell * images[k].height / images[k].width);
+      });
+      return canvas;
+    }
+    return {canvas: canvas, draw: draw};
+  })();
+
+  var Recorder = (function () {
+    var recorder = null, chunks = [], busy = false, finished = null;
+    return {
+      start: async function () {
+        await Picture.draw();
+        var stream = Picture.canvas.captureStream(30);
+        var type = MediaRecorder.isTypeSupported("video/webm;codecs=vp9") ? "video/webm;codecs=vp9" : "video/webm";
+        chunks = [];
+        recorder = new MediaRecorder(stream, {mimeType: type});
+        recorder.ondataavailable = function (e) { if (e.data.size) chunks.push(e.data); };
+        var done = new Promise(function (resolve) {
+          recorder.onstop = function () { resolve(new Blob(chunks, {type: "video/webm"})); };
+        });
+        recorder.start(250);
+        $("record").textContent = "stop recording";
+        if (!playing) play();
+        finished = done;
+        return done;
+      },
+      frame: function () {
+        if (!recorder || busy) return;
+        busy = true;
+        Picture.draw().then(function () { busy = false; }, function () { busy = false; });
+      },
+      ended: function () { this.stop(); },
+      stop: function () {
+        if (!recorder) return null;
+        var r = recorder;
+        recorder = null;
+        $("record").textContent = "record WebM";
+        // The last frame drawn before the recorder closes.
+        Picture.draw().then(function () { setTimeout(function () { r.stop(); }, 300); });
+        return finished;
+      },
+      recording: function () { return recorder !== null; }
+    };
+  })();
+
+  // ---- The controls.
+  function methodOptions(select, chosen) {
+    select.textContent = "";
+    var none = document.createElement("option");
+    none.value = ""; none.textContent = "\u2013";
+    select.appendChild(none);
+    info.methods.forEach(function (m) {
+      var o = document.createElement("option");
+      o.value = m.code; o.textContent = m.label + " (" + m.code + ")";
+      select.appendChild(o);
+    });
+    select.value = chosen || "";
+  }
+
+  function showSetup() {
+    var typed = Boolean(setup.values);
+    $("source-values").checked = typed;
+    $("source-arrangement").checked = !typed;
+    if (typed) $("values").value = setup.values.join(", ");
+    else {
+      $("arrangement").value = setup.arrangement;
+      $("size").value = setup.size;
+      $("seed").value = setup.seed;
+    }
+    for (var k = 0; k < MAX_PANELS; k++) $("method" + k).value = methods[k] || "";
+    $("values-message").textContent = "";
+    $("arrangement-message").textContent = "";
+  }
+
+  // Reads the box or the arrangement; true when the set-up changed to a good one.
+  function readSetup() {
+    if ($("source-values").checked) {
+      var parsed = parseValues($("values").value, info.largest);
+      $("values-message").textContent = parsed.problems ? parsed.problems.join("; ") +
+        " \u2013 still showing the last good array" : "";
+      if (parsed.problems) return false;
+      setup = {values: parsed.values};
+    } else {
+      var size = parseWhole($("size").value, 1, info.largest, "size");
+      var seed = parseWhole($("seed").value, 0, SEED_MAX, "seed");
+      var problem = size.problem || seed.problem;
+      $("arrangement-message").textContent = problem ? problem + " \u2013 still showing the last good array" : "";
+      if (problem) return false;
+      setup = {arrangement: $("arrangement").value, size: size.value, seed: seed.value};
+    }
+    return true;
+  }
+
+  function readMethods() {
+    var chosen = [];
+    for (var k = 0; k < MAX_PANELS; k++) if ($("method" + k).value) chosen.push($("method" + k).value);
+    if (!chosen.length) { $("methods-message").textContent = "choose at least one method"; return false; }
+    $("methods-message").textContent = "";
+    methods = chosen;
+    return true;
+  }
+
+  // Traces the set-up the controls show, when it is good; settles once the panels show it.
+  function changed() {
+    if (playing) pause();
+    if (!readSetup() || !readMethods()) return Promise.resolve();
+    return retrace(0).then(followAddress);
+  }
+
+  function wire() {
+    var typing = 0;
+    $("values").addEventListener("input", function () {
+      $("source-values").checked = true;
+      clearTimeout(typing);
+      typing = setTimeout(changed, 400);
+    });
+    ["size", "seed"].forEach(function (id) {
+      $(id).addEventListener("input", function () {
+        $("source-arrangement").checked = true;
+        clearTimeout(typing);
+        typing = setTimeout(changed, 400);
+      });
+    });
+    ["arrangement", "source-values", "source-arrangement"].forEach(function (id) {
+      $(id).addEventListener("change", changed);
+    });
+    for (var k = 0; k < MAX_PANELS; k++) $("method" + k).addEventListener("change", changed);
+    $("line-seed").addEventListener("click", async function () {
+      var run = parseWhole($("run-seed").value, 0, SEED_MAX, "run seed");
+      var line = parseWhole($("run-line").value, 2, 2147483647, "line");
+      var problem = run.problem || line.problem;
+      $("arrangement-message").textContent = problem || "";
+      if (problem) return;
+      var answer = await ask({type: "lineSeed", seed: run.value, line: line.value});
+      $("seed").value = answer.seed;
+      $("source-arrangement").checked = true;
+      changed();
+    });
+    $("play").addEventListener("click", toggle);
+    $("back").addEventListener("click", function () { stepBy(-1); });
+    $("forward").addEventListener("click", function () { stepBy(1); });
+    $("first").addEventListener("click", function () { stepBy(-total); });
+    $("last").addEventListener("click", function () { stepBy(total); });
+    $("scrubber").addEventListener("input", function () { if (playing) pause(); go(Number($("scrubber").value)); });
+    $("speed").addEventListener("change", function () { followAddress(); });
+    $("sound").addEventListener("change", function () { Sound.resume(); });
+    document.addEventListener("visibilitychange", Sound.hidden);
+    $("save-json").addEventListener("click", function () {
+      panels.forEach(function (p) {
+        save(baseName() + "-" + p.method + ".json", new Blob([p.trace.json], {type: "application/json"}));
+      });
+    });
+    $("save-png").addEventListener("click", function () {
+      Picture.draw().then(function (canvas) {
+        canvas.toBlob(function (blob) { save(baseName() + "-step" + clock + ".png", blob); }, "image/png");
+      });
+    });
+    $("record").addEventListener("click", function () {
+      if (Recorder.recording()) { Recorder.stop(); return; }
+      Recorder.start().then(function (blob) { save(baseName() + ".webm", blob); });
+    });
+    document.addEventListener("keydown", function (ev) {
+      var tag = ev.target && ev.target.tagName;
+      if (tag === "TEXTAREA" || tag === "INPUT" && ev.target.type !== "range" && ev.target.type !== "checkbox") return;
+      var big = ev.shiftKey ? 100 : 1;
+      switch (ev.key) {
+        case " ": toggle(); break;
+        case "ArrowRight": stepBy(big); break;
+        case "ArrowLeft": stepBy(-big); break;
+        case "Home": stepBy(-total); break;
+        case "End": stepBy(total); break;
+        default: return;
+      }
+      ev.preventDefault();
+    });
+    window.addEventListener("hashchange", function () {
+      if (location.hash === address()) return;
+      openAddress();
+    });
+  }
+
+  function openAddress() {
+    var asked = setupFromAddress();
+    if (asked.problems.length) $("values-message").textContent = asked.problems.join("; ");
+    if (asked.setup) setup = asked.setup;
+    if (asked.methods) methods = asked.methods;
+    showSetup();
+    if (asked.problems.length) $("values-message").textContent = asked.problems.join("; ");
+    return retrace(asked.step);
+  }
+
+  var ready = ask({type: "start", bytes: moduleBytes()}).then(function (answer) {
+    if (answer.error) { showStatus("the sorting module did not start: " + answer.error); return; }
+    info = answer;
+    info.arrangements.forEach(function (a) {
+      var o = document.createElement("option");
+      o.value = a.code; o.textContent = a.label + " (" + a.code + ")";
+      $("arrangement").appendChild(o);
+    });
+    $("largest").textContent = info.largest;
+    for (var k = 0; k < MAX_PANELS; k++) methodOptions($("method" + k), methods[k]);
+    SPEEDS.forEach(function (s) {
+      var o = document.createElement("option");
+      o.value = s; o.textContent = s + "/s";
+      if (s === 10) o.selected = true;
+      $("speed").appendChild(o);
+    });
+    wire();
+    return openAddress();
+  });
+
+  // What scripts (and the page test) can ask of the page.
+  window.playground = {
+    ready: ready,
+    state: function () {
+      return {setup: setup, methods: methods, clock: clock, total: total,
+              panels: panels.map(function (p) { return {method: p.method, counts: p.view.counts(),
+                                                          final: {assignments: String(p.counts.assignments),
+                                                                  comparisons: String(p.counts.comparisons)}}; })};
+    },
+    trace: function (setupAsked, method) {
+      return ask({type: "trace", setup: setupAsked, methods: [method]}).then(function (a) {
+        return a.error ? a : decode(a)[0];
+      });
+    },
+    digests: function (cases) { return ask({type: "digest", cases: cases}); },
+    // Types text into the box as a user would; the message beside it and the state after.
+    type: function (text) {
+      $("values").value = text;
+      $("source-values").checked = true;
+      return changed().then(function () {
+        return {message: $("values-message").textContent, state: window.playground.state()};
+      });
+    },
+    lineSeed: function (seed, line) {
+      return ask({type: "lineSeed", seed: seed, line: line}).then(function (a) { return a.seed; });
+    },
+    go: go,
+    record: function (seconds) {
+      var blob = Recorder.start();
+      setTimeout(function () { Recorder.stop(); }, seconds * 1000);
+      return blob;
+    },
+    picture: function () { return Picture.draw().then(function (c) { return c.toDataURL("image/png"); }); }
+  };
+})();
