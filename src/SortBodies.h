@@ -567,6 +567,9 @@ template <bool kCount, typename... Tracing>
 void MakeHeapT(Array* array, std::int64_t* assignments, std::int64_t* comparisons,
                Tracing*... trace) {
   const std::int64_t first = array->count / 2;
+  if constexpr (kTraced<Tracing...>) {
+    RecordStructure(trace..., TraceKind::kMakeHeap, first, array->count - 1);
+  }
   SiftTally tally = {};
   for (std::int64_t left = first; left >= 0; --left) {
     SiftDownInto<kCount>(array->items, left, array->count - 1, &tally, trace...);
@@ -588,6 +591,7 @@ bool TryHeapSortT(Array* array, std::int64_t* assignments, std::int64_t* compari
   SiftTally tally = {};
   for (std::int64_t m = count - 1; m >= 0; --m) {
     if constexpr (kTraced<Tracing...>) {
+      RecordStructure(trace..., TraceKind::kExtract, m);
       TraceExchange(trace..., items, 0, m);
     }
     const std::int32_t held = items[0];
@@ -614,6 +618,9 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
   std::int32_t* items = array->items;
   const std::int64_t first = count / 2;
   SiftTally building = {};
+  if constexpr (kTraced<Tracing...>) {
+    RecordStructure(trace..., TraceKind::kMakeHeap, first, count - 1);
+  }
   // Building the heap: the sift-down of every position from count / 2 down to 0.
   for (std::int64_t left = first; left >= 0; --left) {
     const std::int64_t last = count - 1;
@@ -676,6 +683,7 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
   // Sorting: move the maximum behind the heap, then sift the new root down.
   for (std::int64_t m = count - 1; m >= 0; --m) {
     if constexpr (kTraced<Tracing...>) {
+      RecordStructure(trace..., TraceKind::kExtract, m);
       TraceExchange(trace..., items, 0, m);
     }
     const std::int32_t held = items[0];

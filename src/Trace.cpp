@@ -98,6 +98,10 @@ const char* TraceKindName(TraceKind kind) {
       return "push";
     case TraceKind::kPop:
       return "pop";
+    case TraceKind::kMakeHeap:
+      return "make-heap";
+    case TraceKind::kExtract:
+      return "extract";
   }
   return "?";
 }
@@ -225,6 +229,12 @@ void WriteEvent(std::FILE* out, const TraceEvent& event) {
       break;
     case TraceKind::kPass:
       std::fprintf(out, ",\"width\":%" PRId64, span[0]);
+      break;
+    case TraceKind::kMakeHeap:
+      std::fprintf(out, ",\"first\":%" PRId64 ",\"last\":%" PRId64, span[0], span[1]);
+      break;
+    case TraceKind::kExtract:
+      std::fprintf(out, ",\"m\":%" PRId64, span[0]);
       break;
     case TraceKind::kSwap:
       break;

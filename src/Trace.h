@@ -20,6 +20,8 @@ enum class TraceKind : std::uint8_t {
   kSwap,        // the array's storage and the run buffer change roles
   kPush,        // the range span[0]..span[1] waits on the stack
   kPop,         // the range span[0]..span[1] comes off the stack
+  kMakeHeap,    // the heapsort builds its heap: sift-downs from span[0] down to 0 over 0..span[1]
+  kExtract,     // the heapsort moves the maximum, the root, to position span[0]
 };
 
 // Where an operand or a target lies. The array is the block array->items points at; for the

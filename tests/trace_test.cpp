@@ -102,6 +102,47 @@ Replay Play(const std::vector<std::int32_t>& input, const Trace* trace) {
   return replay;
 }
 
+// The heapsorts' phases: one make-heap first, then an extract for every m from count - 1 down
+// to 0, each followed at once by the three stores of the exchange that moves the root to m,
+// and no exchange anywhere else.
+std::string HeapPhasesFault(const Trace* trace, std::int64_t count) {
+  if (trace->count == 0 || trace->events[0].kind != TraceKind::kMakeHeap ||
+      trace->events[0].span[0] != count / 2 || trace->events[0].span[1] != count - 1) {
+    return "the trace does not open with make-heap over 0.." + std::to_string(count - 1);
+  }
+  std::int64_t m = count;
+  std::int64_t exchangeEnd = 0;  // the events up to this one belong to the last extract
+  for (std::int64_t k = 1; k < trace->count; ++k) {
+    const TraceEvent& event = trace->events[k];
+    const std::string at = "event " + std::to_string(k) + ": ";
+    if (event.kind == TraceKind::kMakeHeap) {
+      return at + "a second make-heap";
+    }
+    if (event.rule == TraceRule::kExchange && k > exchangeEnd) {
+      return at + "an exchange outside an extraction";
+    }
+    if (event.kind != TraceKind::kExtract) {
+      continue;
+    }
+    if (event.span[0] != m - 1) {
+      return at + "extract " + std::to_string(event.span[0]) + " where " +
+             std::to_string(m - 1) + " was due";
+    }
+    m = event.span[0];
+    exchangeEnd = k + 3;
+    for (std::int64_t j = k + 1; j <= exchangeEnd; ++j) {
+      if (j >= trace->count || trace->events[j].rule != TraceRule::kExchange) {
+        return at + "the extract is not followed by the exchange";
+      }
+    }
+    const TraceOperand& last = trace->events[exchangeEnd].first;
+    if (last.place != TracePlace::kArray || last.at != m) {
+      return at + "the exchange does not store at " + std::to_string(m);
+    }
+  }
+  return m == 0 ? "" : "the last extract is " + std::to_string(m) + ", not 0";
+}
+
 // Traces input with method and checks the trace against the counted form on the same input.
 void ExpectLaw(const Method& method, const std::vector<std::int32_t>& input, const char* what) {
   Array counted = MakeArray(input);
@@ -117,6 +158,9 @@ void ExpectLaw(const Method& method, const std::vector<std::int32_t>& input, con
   const Replay replay = Play(input, &trace);
   const std::string where = std::string(what) + ", " + std::to_string(input.size()) + " elements";
   ASSERT_EQ(replay.fault, "") << where;
+  if (std::string(method.code).rfind("hea", 0) == 0) {
+    ASSERT_EQ(HeapPhasesFault(&trace, static_cast<std::int64_t>(input.size())), "") << where;
+  }
   EXPECT_EQ(trace.assignments, assignments) << where;
   EXPECT_EQ(trace.comparisons, comparisons) << where;
   EXPECT_EQ(replay.assignments, assignments) << where;

@@ -1,107 +1,130 @@
-"""Headless Chromium driven over the DevTools protocol on a pipe: evaluate script in a page and
-watch its network requests, with nothing but the standard library."""
+"""Headless Chromium driven over its DevTools pipe: a page opened at a given size, as a phone
+or a desktop, scripts evaluated in it and screenshots taken. Only the standard library: the
+protocol is JSON messages ending in a NUL byte on file descriptors 3 (to the browser) and 4."""
 
+import base64
+import fcntl
 import json
 import os
 import subprocess
 import tempfile
 
+FLAGS = ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--hide-scrollbars")
 
-class Browser:
-    def __init__(self, chromium, width=1280, height=900, wrapper=()):
-        self._profile = tempfile.TemporaryDirectory()
-        # The browser reads commands from descriptor 3 and answers on 4.
-        to_browser_r, self._to_browser = os.pipe()
-        self._from_browser, from_browser_w = os.pipe()
-        command = [*wrapper, chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                   "--disable-background-networking", "--disable-component-update",
-                   "--disable-sync", "--user-data-dir=" + self._profile.name,
-                   "--remote-debugging-pipe", "--window-size=%d,%d" % (width, height)]
-        if os.geteuid() == 0:
-            command.insert(len(wrapper) + 1, "--no-sandbox")
 
-        # Python's own descriptors are not inherited; dup2 onto another number makes these two
-        # inheritable (going through fresh numbers, as either pipe may already be 3 or 4).
-        def wire():
-            reading, writing = os.dup(to_browser_r), os.dup(from_browser_w)
-            os.dup2(reading, 3)
-            os.dup2(writing, 4)
+def launch(browser):
+    """A browser with a pipe to talk to it: a dict for send() and close()."""
+    profile = tempfile.TemporaryDirectory()
+    to_browser_r, to_browser_w = os.pipe()
+    from_browser_r, from_browser_w = os.pipe()
+    # Above 4, so that putting one end at 3 cannot close the other before it is moved to 4.
+    low = (to_browser_r, from_browser_w)
+    to_browser_r, from_browser_w = (fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, 10) for fd in low)
+    for fd in low:
+        os.close(fd)
+    command = [browser, *FLAGS, "--remote-debugging-pipe", "--user-data-dir=" + profile.name]
+    if os.geteuid() == 0:
+        command.insert(1, "--no-sandbox")
 
-        self._proc = subprocess.Popen(command, stdin=subprocess.DEVNULL,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                      close_fds=False, preexec_fn=wire)
-        os.close(to_browser_r)
-        os.close(from_browser_w)
-        self._next = 0
-        self._pending = b""
-        self.events = []
-        self.session = None
+    def wire():
+        # The child's descriptors 3 and 4 are the pipe's ends.
+        os.dup2(to_browser_r, 3)
+        os.dup2(from_browser_w, 4)
+    proc = subprocess.Popen(command + ["about:blank"], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            preexec_fn=wire, pass_fds=(3, 4))
+    os.close(to_browser_r)
+    os.close(from_browser_w)
+    return {"proc": proc, "profile": profile, "out": os.fdopen(to_browser_w, "wb"),
+            "in": os.fdopen(from_browser_r, "rb"), "id": 0, "buffer": b"", "session": None,
+            "events": [], "requests": []}
 
-    def close(self):
-        try:
-            self.call("Browser.close", session=False)
-        except (OSError, RuntimeError):
-            pass
-        try:
-            self._proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self._proc.kill()
-            self._proc.wait()
-        os.close(self._to_browser)
-        os.close(self._from_browser)
-        self._profile.cleanup()
 
-    def _read(self):
-        while b"\0" not in self._pending:
-            chunk = os.read(self._from_browser, 1 << 20)
-            if not chunk:
-                raise RuntimeError("Chromium closed the pipe")
-            self._pending += chunk
-        message, self._pending = self._pending.split(b"\0", 1)
-        return json.loads(message)
+def _message(b):
+    while b"\0" not in b["buffer"]:
+        chunk = b["in"].read1(1 << 16)
+        if not chunk:
+            raise RuntimeError("the browser closed its pipe")
+        b["buffer"] += chunk
+    text, b["buffer"] = b["buffer"].split(b"\0", 1)
+    message = json.loads(text)
+    # Every address the page asks for, so that a test can tell it fetched nothing.
+    if message.get("method") == "Network.requestWillBeSent":
+        b["requests"].append(message["params"]["request"]["url"])
+    return message
 
-    def call(self, method, session=True, **params):
-        self._next += 1
-        message = {"id": self._next, "method": method, "params": params}
-        if session and self.session:
-            message["sessionId"] = self.session
-        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
-        while True:
-            reply = self._read()
-            if reply.get("id") == self._next:
-                if "error" in reply:
-                    raise RuntimeError("%s: %s" % (method, reply["error"]))
-                return reply.get("result", {})
-            self.events.append(reply)
 
-    def open(self, url):
-        """A new tab on url, with its network requests recorded in events."""
-        if self.session:
-            self.call("Target.closeTarget", session=False, targetId=self._target)
-            self.events = []
-        target = self._target = self.call("Target.createTarget", session=False,
-                                          url="about:blank")["targetId"]
-        self.session = self.call("Target.attachToTarget", session=False, targetId=target,
-                                 flatten=True)["sessionId"]
-        self.call("Network.enable")
-        self.call("Page.enable")
-        self.call("Runtime.enable")
-        self.call("Page.navigate", url=url)
+def send(b, method, session=True, **params):
+    """Sends one command and waits for its answer; raises on an error answer."""
+    b["id"] += 1
+    message = {"id": b["id"], "method": method, "params": params}
+    if session and b["session"]:
+        message["sessionId"] = b["session"]
+    b["out"].write(json.dumps(message).encode() + b"\0")
+    b["out"].flush()
+    while True:
+        answer = _message(b)
+        if answer.get("id") == b["id"]:
+            if "error" in answer:
+                raise RuntimeError("%s: %s" % (method, answer["error"]))
+            return answer.get("result", {})
+        if "method" in answer:
+            b["events"].append(answer["method"])
 
-    def evaluate(self, expression, timeout_ms=120000):
-        """The value of expression (awaited when it is a promise), JSON-serialisable."""
-        result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True,
-                           returnByValue=True, timeout=timeout_ms)
-        if "exceptionDetails" in result:
-            raise RuntimeError(json.dumps(result["exceptionDetails"])[:2000])
-        return result["result"].get("value")
 
-    def requests(self):
-        return [e["params"]["request"]["url"] for e in self.events
-                if e.get("method") == "Network.requestWillBeSent"]
+def wait_event(b, method):
+    while method not in b["events"]:
+        answer = _message(b)
+        if "method" in answer:
+            b["events"].append(answer["method"])
+    b["events"].remove(method)
 
-    def screenshot(self, path):
-        import base64
-        data = self.call("Page.captureScreenshot", format="png")["data"]
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(data))
+
+def open_page(b, url, width, height, mobile=False):
+    """Opens url in a tab of width x height CSS pixels (a phone's touch screen when mobile)."""
+    target = send(b, "Target.createTarget", session=False, url="about:blank")["targetId"]
+    b["session"] = send(b, "Target.attachToTarget", session=False, targetId=target,
+                        flatten=True)["sessionId"]
+    send(b, "Emulation.setDeviceMetricsOverride", width=width, height=height,
+         deviceScaleFactor=2 if mobile else 1, mobile=mobile)
+    if mobile:
+        send(b, "Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    send(b, "Page.enable")
+    send(b, "Network.enable")
+    b["events"] = []
+    b["requests"] = []
+    send(b, "Page.navigate", url=url)
+    wait_event(b, "Page.loadEventFired")
+
+
+def evaluate(b, expression):
+    """The value of a script expression (a promise is waited for), as JSON makes it."""
+    result = send(b, "Runtime.evaluate", expression=expression, awaitPromise=True,
+                  returnByValue=True)
+    if "exceptionDetails" in result:
+        details = result["exceptionDetails"]
+        raise RuntimeError(details.get("exception", {}).get("description") or details["text"])
+    return result["result"].get("value")
+
+
+def screenshot(b, path):
+    data = send(b, "Page.captureScreenshot", format="png")["data"]
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(data))
+
+
+def close(b):
+    try:
+        send(b, "Browser.close", session=False)
+    except (RuntimeError, OSError, ValueError):
+        pass
+    try:
+        b["proc"].wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        b["proc"].kill()
+        b["proc"].wait()
+    b["out"].close()
+    b["in"].close()
+    b["profile"].cleanup()

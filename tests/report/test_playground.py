@@ -8,10 +8,9 @@ import json
 import os
 import subprocess
 import tempfile
-import time
 import unittest
 
-from devtools import Browser
+import devtools
 from helpers import TempDirCase
 from test_page import find_chromium
 
@@ -75,37 +74,32 @@ class PlaygroundTest(TempDirCase):
         case.dir = cls._pages.name
         status, _, err = case.run_main("playground", "--html", cls.page)
         assert status == 0, err
-        cls.browser = Browser(find_chromium())
+        cls.browser = devtools.launch(find_chromium())
 
     @classmethod
     def tearDownClass(cls):
-        cls.browser.close()
+        devtools.close(cls.browser)
         cls._pages.cleanup()
 
     def open(self, fragment=""):
+        """The page at the address with fragment, once its module runs and its panels show."""
         b = self.browser
-        b.open("file://" + self.page + fragment)
-        deadline = time.monotonic() + 60
-        while True:
-            try:
-                if b.evaluate("typeof window.playground") == "object":
-                    break
-            except RuntimeError:
-                pass
-            self.assertLess(time.monotonic(), deadline, "the page did not start")
-            time.sleep(0.05)
-        b.evaluate("playground.ready")
+        devtools.open_page(b, "file://" + self.page + fragment, 1280, 900)
+        self.assertEqual(devtools.evaluate(b, "typeof window.playground"), "object")
+        devtools.evaluate(b, "playground.ready")
         return b
+
+    def evaluate(self, expression):
+        return devtools.evaluate(self.browser, expression)
 
     def test_every_trace_equals_the_programs(self):
         # Both sides at once: the program's traces in threads while the page traces its own.
         all_cases = cases()
         with concurrent.futures.ThreadPoolExecutor(max(2, os.cpu_count() or 2)) as pool:
             wanted = pool.map(digest, [args for args, _, _ in all_cases])
-            b = self.open()
-            answer = b.evaluate("playground.digests(%s)" % json.dumps(
-                [{"setup": setup, "method": method} for _, setup, method in all_cases]),
-                timeout_ms=900000)
+            self.open()
+            answer = self.evaluate("playground.digests(%s)" % json.dumps(
+                [{"setup": setup, "method": method} for _, setup, method in all_cases]))
             wanted = list(wanted)
         self.assertNotIn("error", answer)
         differ = [" ".join(args) for (args, _, _), got, want
@@ -121,8 +115,8 @@ class PlaygroundTest(TempDirCase):
 
     def test_address_holds_the_set_up(self):
         values = [5, 3, 9, 1, 7, -2, 8, 3]
-        b = self.open("#values=5,3,9,1,7,-2,8,3&methods=qui,quio,hea,mer&step=100000")
-        state = b.evaluate("playground.state()")
+        self.open("#values=5,3,9,1,7,-2,8,3&methods=qui,quio,hea,mer&step=100000")
+        state = self.evaluate("playground.state()")
         self.assertEqual(state["setup"], {"values": values})
         self.assertEqual([p["method"] for p in state["panels"]], ["qui", "quio", "hea", "mer"])
         self.assertEqual(state["clock"], state["total"])
@@ -132,15 +126,15 @@ class PlaygroundTest(TempDirCase):
                 self.assertEqual(panel["counts"], native)
                 self.assertEqual({k: int(v) for k, v in panel["final"].items()}, native)
         # The address follows the clock once it settles.
-        b.evaluate("playground.go(5)")
-        b.evaluate("new Promise(r => setTimeout(r, 600))")
-        self.assertRegex(b.evaluate("location.hash"), r"^#values=5,3,9,1,7,-2,8,3&methods=qui,"
+        self.evaluate("playground.go(5)")
+        self.evaluate("new Promise(r => setTimeout(r, 600))")
+        self.assertRegex(self.evaluate("location.hash"), r"^#values=5,3,9,1,7,-2,8,3&methods=qui,"
                                                       r"quio,hea,mer&step=5$")
-        b = self.open("#arrangement=ran&size=100&seed=7&methods=hea&step=3")
-        state = b.evaluate("playground.state()")
+        self.open("#arrangement=ran&size=100&seed=7&methods=hea&step=3")
+        state = self.evaluate("playground.state()")
         self.assertEqual(state["setup"], {"arrangement": "ran", "size": 100, "seed": 7})
         self.assertEqual((state["clock"], [p["method"] for p in state["panels"]]), (3, ["hea"]))
-        self.assertEqual(b.evaluate("playground.lineSeed(1, 2)"),
+        self.assertEqual(self.evaluate("playground.lineSeed(1, 2)"),
                          self.line_seed(1, 2))
 
     def line_seed(self, seed, line):
@@ -151,7 +145,7 @@ class PlaygroundTest(TempDirCase):
         return mixed ^ (mixed >> 16)
 
     def test_bad_tokens_are_named_and_the_last_good_array_stays(self):
-        b = self.open("#values=4,2,1&methods=qui")
+        self.open("#values=4,2,1&methods=qui")
         cases = [
             ("5, x, 3", ["\u201cx\u201d (item 2) is not a whole number"]),
             ("1\n+2\n3", ["\u201c+2\u201d (item 2)"]),
@@ -162,26 +156,26 @@ class PlaygroundTest(TempDirCase):
         ]
         for text, messages in cases:
             with self.subTest(text=text[:20]):
-                shown = b.evaluate("playground.type(%s)" % json.dumps(text))
+                shown = self.evaluate("playground.type(%s)" % json.dumps(text))
                 for message in messages:
                     self.assertIn(message, shown["message"])
                 self.assertEqual(shown["state"]["setup"], {"values": [4, 2, 1]})
-        shown = b.evaluate("playground.type('9 8\\n7,6')")
+        shown = self.evaluate("playground.type('9 8\\n7,6')")
         self.assertEqual(shown["message"], "")
         self.assertEqual(shown["state"]["setup"], {"values": [9, 8, 7, 6]})
 
     def test_nothing_is_fetched_and_the_recording_is_webm(self):
         b = self.open("#arrangement=inv&size=64&methods=qui,mero")
-        video = b.evaluate("playground.record(1.5).then(async blob => ({type: blob.type, "
+        video = self.evaluate("playground.record(1.5).then(async blob => ({type: blob.type, "
                            "size: blob.size, head: Array.from(new Uint8Array("
                            "await blob.slice(0, 4).arrayBuffer()))}))")
         self.assertTrue(video["type"].startswith("video/webm"), video)
         self.assertGreater(video["size"], 0)
         self.assertEqual(video["head"], [0x1a, 0x45, 0xdf, 0xa3])  # the EBML header of WebM
-        picture = b.evaluate("playground.picture()")
+        picture = self.evaluate("playground.picture()")
         self.assertTrue(picture.startswith("data:image/png;base64,"))
-        self.assertEqual(b.evaluate("performance.getEntriesByType('resource').length"), 0)
-        fetched = [url for url in b.requests()
+        self.assertEqual(self.evaluate("performance.getEntriesByType('resource').length"), 0)
+        fetched = [url for url in b["requests"]
                    if not url.startswith(("blob:", "data:")) and url.split("#")[0] !=
                    "file://" + self.page]
         self.assertEqual(fetched, [])

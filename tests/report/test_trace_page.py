@@ -18,11 +18,14 @@ def tracer():
 
 def replay(trace, steps):
     """The array, the lower row (scratch array or run buffer, None where nothing is stored)
-    and the two counters after the first steps events."""
+    and the two counters at clock steps: after the first steps counted events and the
+    structure events before them, or after all events from the last counted one on."""
     n = len(trace["input"])
     array, buffer, scratch, start = list(trace["input"]), [None] * n, [], 0
     a = c = 0
-    for e in trace["events"][:steps]:
+    for e in trace["events"]:
+        if e["kind"] in ("assignment", "comparison") and a + c == steps:
+            break
         if e["kind"] == "assignment":
             a += 1
             t = e["target"]
@@ -61,11 +64,13 @@ class TracePageTest(TempDirCase):
         self.write("a.json", json.dumps({"format": "sortbench-trace", "method": "qui",
                                          "methodLabel": "Quicksort", "input": [2, 1],
                                          "arrangementLabel": "Typed in", "size": 2,
-                                         "events": [], "output": [1, 2], "counts": {}}))
+                                         "events": [], "output": [1, 2],
+                                         "counts": {"assignments": 0, "comparisons": 0}}))
         self.write("b.json", json.dumps({"format": "sortbench-trace", "method": "mer",
                                          "methodLabel": "Mergesort", "input": [1, 2],
                                          "arrangementLabel": "Typed in", "size": 2,
-                                         "events": [], "output": [1, 2], "counts": {}}))
+                                         "events": [], "output": [1, 2],
+                                         "counts": {"assignments": 0, "comparisons": 0}}))
         # The page's heading names the arrangement and the size: without them, a message.
         sizeless = json.loads((self.dir / "a.json").read_text())
         del sizeless["size"]
@@ -119,7 +124,8 @@ class TracePageTest(TempDirCase):
         status, _, err = self.run_main("--trace", "qui.json", "--trace", "mero.json", "--html",
                                        "race.html")
         self.assertEqual(status, 0, err)
-        longest = max(len(t["events"]) for t in traces.values())
+        longest = max(t["counts"]["assignments"] + t["counts"]["comparisons"]
+                      for t in traces.values())
         for step in (0, 1, 37, longest // 2, longest - 5, longest):
             url = (self.dir / "race.html").as_uri() + "#step=%d" % step
             proc = chromium(browser, "--virtual-time-budget=3000", "--dump-dom", url)
@@ -144,13 +150,16 @@ class TracePageTest(TempDirCase):
                     for b, v in zip(bars, array):
                         expected = floor + (v - low) / (high - low) * (full - floor)
                         self.assertAlmostEqual(float(b["height"]), expected, delta=0.011)
-                    aux = [attributes(t) for t in re.findall(
-                        r"<rect [^>]*>", re.search(r'<g id="p%d-aux">(.*?)</g>' % k, dom,
-                                                   re.S).group(1))]
+                    if step >= trace["counts"]["assignments"] + trace["counts"]["comparisons"]:
+                        self.assertEqual((a, c), logged[k])
+                    # A lower row only for the routines with a scratch array or run buffer.
+                    lower_row = re.search(r'<g id="p%d-aux">(.*?)</g>' % k, dom, re.S)
+                    if method not in ("mer", "mero"):
+                        self.assertIsNone(lower_row)
+                        continue
+                    aux = [attributes(t) for t in re.findall(r"<rect [^>]*>", lower_row.group(1))]
                     self.assertEqual([int(b["data-value"]) if b["data-value"] else None
                                       for b in aux], lower)
-                    if step >= len(trace["events"]):
-                        self.assertEqual((a, c), logged[k])
 
 
 if __name__ == "__main__":

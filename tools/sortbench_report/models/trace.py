@@ -1,31 +1,194 @@
-"""Traces written by sortbench-trace, read and checked enough that a page can play them."""
+"""Traces written by sortbench-trace: reading one and checking its shape, so that a damaged or
+hand-edited trace is refused with a message instead of half shown."""
 
 import json
 
 from ..errors import Fail, os_message
 
-KINDS = {"assignment", "comparison", "partition", "selection", "sift-down", "merge", "pass",
-         "swap", "push", "pop"}
+METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
+HELD = ("pivot", "temp", "sift")
+BLOCKS = ("array", "scratch", "buffer")
+OPERATORS = ("<", ">", ">=")
+ASSIGNMENT_RULES = {"pivot", "exchange", "sift-hold", "sift-move", "sift-store", "copy",
+                    "merge-take", "merge-rest", "carry"}
+COMPARISON_RULES = {"pivot-choice", "left-scan", "right-scan", "select-min", "sift-child",
+                    "sift-test", "merge-compare"}
+# The structure events and their keys, each a position unless named here.
+STRUCTURE = {"partition": ("left", "right", "pivot"), "selection": ("left", "right"),
+             "push": ("left", "right"), "pop": ("left", "right"),
+             "sift-down": ("start", "last"), "merge": ("start", "mid", "end"),
+             "pass": ("width",), "swap": (), "make-heap": ("first", "last"), "extract": ("m",)}
+KINDS = {"assignment", "comparison"} | set(STRUCTURE)
+_QUICK = {"pivot-choice", "pivot", "left-scan", "right-scan", "exchange"}
+_HEAP = {"exchange", "sift-hold", "sift-child", "sift-test", "sift-move", "sift-store"}
+# The rules each routine's steps follow.
+METHOD_RULES = {"qui": _QUICK, "quio": _QUICK | {"select-min"}, "hea": _HEAP, "heao": _HEAP,
+                "mer": {"copy", "merge-compare", "merge-take", "merge-rest"},
+                "mero": {"merge-compare", "merge-take", "merge-rest", "carry"}}
+INT32 = (-2 ** 31, 2 ** 31 - 1)
 
 
-def read_trace(path):
-    """The trace in path, checked enough that the page can play it."""
-    try:
-        with open(path, encoding="utf-8") as f:
-            trace = json.load(f)
-    except OSError as e:
-        raise Fail("cannot read %s: %s" % (path, os_message(e)))
-    except ValueError as e:
-        raise Fail("%s is not JSON: %s" % (path, e))
+class Damaged(Exception):
+    """What is wrong with a trace, said in a few words."""
+
+
+def _integer(value, what, low=None, high=None):
+    # bool is an int in Python, but true is no number in a trace.
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise Damaged("%s is %s, not an integer" % (what, _shown(value)))
+    if (low is not None and value < low) or (high is not None and value > high):
+        raise Damaged("%s is %d, outside %d..%d" % (what, value, low, high))
+    return value
+
+
+def _string(value, what):
+    if not isinstance(value, str):
+        raise Damaged("%s is %s, not a string" % (what, _shown(value)))
+    return value
+
+
+def _shown(value):
+    text = json.dumps(value)
+    return text if len(text) <= 20 else text[:17] + "..."
+
+
+def _values(value, what):
+    if not isinstance(value, list):
+        raise Damaged("%s is %s, not a list of integers" % (what, _shown(value)))
+    for k, v in enumerate(value):
+        _integer(v, "%s[%d]" % (what, k), *INT32)
+    return value
+
+
+def _operand(op, what, n, scratch):
+    if not isinstance(op, dict):
+        raise Damaged("%s is %s, not an operand" % (what, _shown(op)))
+    place = op.get("place")
+    if place not in BLOCKS + HELD:
+        raise Damaged("%s has the place %s, not one of %s" % (
+            what, _shown(place), ", ".join(BLOCKS + HELD)))
+    _integer(op.get("value"), what + ".value", *INT32)
+    if place in BLOCKS:
+        size = scratch if place == "scratch" else n
+        if size is None:
+            raise Damaged("%s lies in the scratch array before any merge" % what)
+        at = _integer(op.get("at"), what + ".at")
+        if not 0 <= at < size:
+            raise Damaged("%s.at is %d, outside the %s of %d elements" % (what, at, place, size))
+
+
+def _event(e, k, n, method, rules, state):
+    what = "event %d" % k
+    if not isinstance(e, dict):
+        raise Damaged("%s is %s, not an object" % (what, _shown(e)))
+    kind = e.get("kind")
+    if kind not in KINDS:
+        raise Damaged("%s has the kind %s, which no trace holds" % (what, _shown(kind)))
+    if kind in ("assignment", "comparison"):
+        rule = e.get("rule")
+        allowed = ASSIGNMENT_RULES if kind == "assignment" else COMPARISON_RULES
+        if rule not in allowed or rule not in rules:
+            raise Damaged("%s: %s has the rule %s, which %s does not follow" % (
+                what, kind, _shown(rule), method))
+        if kind == "assignment":
+            _operand(e.get("target"), what + ".target", n, state["scratch"])
+            _operand(e.get("source"), what + ".source", n, state["scratch"])
+        else:
+            _operand(e.get("first"), what + ".first", n, state["scratch"])
+            _operand(e.get("second"), what + ".second", n, state["scratch"])
+            if e.get("op") not in OPERATORS:
+                raise Damaged("%s.op is %s, not one of %s" % (what, _shown(e.get("op")),
+                                                              " ".join(OPERATORS)))
+            if not isinstance(e.get("outcome"), bool):
+                raise Damaged("%s.outcome is %s, not true or false" % (
+                    what, _shown(e.get("outcome"))))
+        return kind
+    for key in STRUCTURE[kind]:
+        where = "%s.%s" % (what, key)
+        if key == "pivot":
+            _integer(e.get(key), where, *INT32)
+        elif key == "width":
+            _integer(e.get(key), where, 1, max(n, 1))
+        elif key == "last":
+            _integer(e.get(key), where, -1, n - 1)  # a sift-down over an empty range
+        else:
+            _integer(e.get(key), where, 0, n - 1)
+    if kind == "merge":
+        if not e["start"] <= e["mid"] < e["end"]:
+            raise Damaged("%s: the runs %d..%d and %d..%d are not two runs" % (
+                what, e["start"], e["mid"], e["mid"] + 1, e["end"]))
+        state["scratch"] = e["end"] - e["start"] + 1
+    elif kind in ("partition", "selection", "push", "pop") and e["left"] > e["right"]:
+        raise Damaged("%s: the range %d..%d is empty" % (what, e["left"], e["right"]))
+    return kind
+
+
+def check_trace(trace):
+    """Raises Damaged unless trace has the shape sortbench-trace writes: every field of the
+    right type and inside its range, every position inside its array, every step's rule one
+    of its routine's."""
     if not isinstance(trace, dict) or trace.get("format") != "sortbench-trace":
-        raise Fail("%s is not a trace written by sortbench-trace" % path)
+        raise Damaged("not a trace written by sortbench-trace")
     for key in ("method", "methodLabel", "arrangementLabel", "size", "input", "events",
                 "output", "counts"):
         if key not in trace:
-            raise Fail("%s has no %r" % (path, key))
-    if not trace["input"]:
-        raise Fail("%s traces an empty array" % path)
-    for k, event in enumerate(trace["events"]):
-        if not isinstance(event, dict) or event.get("kind") not in KINDS:
-            raise Fail("%s: event %d has no kind the page knows" % (path, k))
+            raise Damaged("it has no %r" % key)
+    method = trace["method"]
+    if method not in METHODS:
+        raise Damaged("method is %s, not one of %s" % (_shown(method), ", ".join(METHODS)))
+    for key in ("methodLabel", "arrangement", "arrangementLabel"):
+        if key in trace:
+            _string(trace[key], key)
+    if trace.get("seed") is not None:
+        _integer(trace["seed"], "seed", 0, 2 ** 32 - 1)
+    n = len(_values(trace["input"], "input"))
+    if n == 0:
+        raise Damaged("it traces an empty array")
+    if _integer(trace["size"], "size") != n:
+        raise Damaged("size is %d, but the input holds %d elements" % (trace["size"], n))
+    if len(_values(trace["output"], "output")) != n:
+        raise Damaged("the output holds %d elements, the input %d" % (len(trace["output"]), n))
+    counts = trace["counts"]
+    if not isinstance(counts, dict):
+        raise Damaged("counts is %s, not an object" % _shown(counts))
+    for key in ("assignments", "comparisons"):
+        if key not in counts:
+            raise Damaged("counts has no %r" % key)
+        _integer(counts[key], "counts." + key, 0)
+    events = trace["events"]
+    if not isinstance(events, list):
+        raise Damaged("events is %s, not a list" % _shown(events))
+    rules = METHOD_RULES[method]
+    state = {"scratch": None}
+    tally = {"assignment": 0, "comparison": 0}
+    for k, e in enumerate(events):
+        kind = _event(e, k, n, method, rules, state)
+        if kind in tally:
+            tally[kind] += 1
+    for key, kind in (("assignments", "assignment"), ("comparisons", "comparison")):
+        if counts[key] != tally[kind]:
+            raise Damaged("counts.%s is %d, but the events hold %d" % (
+                key, counts[key], tally[kind]))
+
+
+def _no_constant(name):
+    raise ValueError("%s is no number a trace holds" % name)
+
+
+def read_trace(path):
+    """The trace in path, refused with a one-line message unless its shape is sound."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            trace = json.load(f, parse_constant=_no_constant)
+    except OSError as e:
+        raise Fail("cannot read %s: %s" % (path, os_message(e)))
+    except (ValueError, RecursionError) as e:
+        raise Fail("%s is not JSON: %s" % (path, e))
+    try:
+        check_trace(trace)
+    except Damaged as e:
+        message = str(e)
+        if message.startswith("not a trace"):
+            raise Fail("%s is %s" % (path, message))
+        raise Fail("%s is a damaged trace: %s" % (path, message))
     return trace

@@ -6,7 +6,8 @@
   var SPEEDS = [1, 2, 5, 10, 25, 50, 100, 250, 1000, 2500, 10000, 25000];
   var INT_MIN = -2147483648, INT_MAX = 2147483647, SEED_MAX = 4294967295;
   var $ = function (id) { return document.getElementById(id); };
-  var COUNTING = JSON.parse($("counting").textContent);
+  // Each routine's code and the rules' words, for the player's panels.
+  var TEACHING = JSON.parse($("teaching").textContent);
 
   // ---- The worker, made from the page itself: a file: page may fetch nothing.
   var worker = new Worker(URL.createObjectURL(new Blob([$("worker-source").textContent],
@@ -65,7 +66,7 @@
   var info = null;  // methods, arrangements and the largest size, from the module
   var setup = {values: [5, 3, 9, 1, 7, -2, 8, 3]};  // the last good array's set-up
   var methods = ["qui", "mer"];
-  var panels = [];  // {method, trace, view, clock: counted operations before each event}
+  var panels = [];  // {method, trace, view: the player's panel, countedAt, counts}
   var clock = 0, total = 0, playing = false, carry = 0, lastFrame = 0, hashTimer = 0;
   var generation = 0;  // trace requests answered out of date are dropped
 
@@ -122,32 +123,32 @@
     });
   }
 
-  // Counted operations before each event, and in all.
-  function clockOf(trace) {
-    var before = new Int32Array(trace.events.length + 1), n = 0;
-    for (var k = 0; k < trace.events.length; k++) {
-      before[k] = n;
-      var kind = trace.events[k].kind;
-      if (kind === "assignment" || kind === "comparison") n++;
-    }
-    before[trace.events.length] = n;
-    return before;
-  }
-
-  // The number of events shown at clock c: up to and with the c-th counted one, so that every
-  // tick of the clock shows its own counted step; the structure after it comes with the next.
-  // At the end, all.
-  function eventsAt(panel, c) {
-    var before = panel.before, n = before.length - 1, lo = 0, hi = n;
-    if (c >= before[n]) return n;
-    while (lo < hi) {
-      var mid = (lo + hi) >> 1;
-      if (before[mid] < c) lo = mid + 1; else hi = mid;
-    }
-    return lo;
+  // Where each counted step lies among the events: the c-th is events[countedAt[c - 1]].
+  function countedSteps(trace) {
+    var at = [];
+    trace.events.forEach(function (e, k) {
+      if (e.kind === "assignment" || e.kind === "comparison") at.push(k);
+    });
+    return at;
   }
 
   function showStatus(text) { $("status").textContent = text; }
+
+  // The counters a panel shows now.
+  function counts(p) { return {assignments: p.view.state.a, comparisons: p.view.state.c}; }
+
+  // The step read out at most twice a second, and not while playing.
+  var sayTimer = 0, said = 0;
+  function say() {
+    clearTimeout(sayTimer);
+    if (playing) return;
+    sayTimer = setTimeout(function () {
+      said = Date.now();
+      $("announce").textContent = "clock " + clock + ". " + panels.map(function (p) {
+        return p.trace.methodLabel + ": " + SortbenchPlayer.stepText(p.view);
+      }).join(" ");
+    }, Math.max(0, said + 500 - Date.now()));
+  }
 
   async function retrace(step) {
     var mine = ++generation;
@@ -159,16 +160,14 @@
     var traces = decode(answer);
     var root = $("panels");
     root.textContent = "";
+    root.className = traces.length > 1 ? "race" : "";
     panels = traces.map(function (trace, k) {
-      var box = document.createElement("section");
-      box.className = "panel";
-      box.id = "panel" + k;
-      root.appendChild(box);
-      var view = TracePlayer.create(box, trace, {index: k, counting: COUNTING});
-      return {method: trace.method, trace: trace, view: view, before: clockOf(trace),
+      var view = SortbenchPlayer.create(root, trace, {id: "p" + k, code: TEACHING.code,
+                                                      rules: TEACHING.rules});
+      return {method: trace.method, trace: trace, view: view, countedAt: countedSteps(trace),
               counts: {assignments: answer.traces[k].assignments, comparisons: answer.traces[k].comparisons}};
     });
-    total = Math.max.apply(null, panels.map(function (p) { return p.before[p.before.length - 1]; }));
+    total = Math.max.apply(null, panels.map(function (p) { return SortbenchPlayer.total(p.view); }));
     $("scrubber").max = total;
     $("steps").textContent = total;
     showStatus(answer.input.length + " elements traced in " +
@@ -180,9 +179,10 @@
     var previous = clock;
     clock = Math.max(0, Math.min(total, Math.floor(c)));
     panels.forEach(function (p) {
-      TracePlayer.seek(p.view, eventsAt(p, clock));
-      TracePlayer.render(p.view);
+      SortbenchPlayer.seek(p.view, clock);
+      SortbenchPlayer.render(p.view);
     });
+    say();
     $("scrubber").value = clock;
     $("step").textContent = clock;
     if (playing && clock > previous) Sound.steps(panels, previous, clock, speed());
@@ -252,8 +252,7 @@
         list.forEach(function (p) {
           var lo = Math.min.apply(null, p.trace.input), hi = Math.max.apply(null, p.trace.input);
           for (var c = a + 1; c <= b; c += stride) {
-            // The c-th counted step is the last event shown at clock c.
-            var e = p.trace.events[eventsAt(p, c) - 1];
+            var e = p.trace.events[p.countedAt[c - 1]];
             if (!e || (e.kind !== "assignment" && e.kind !== "comparison")) continue;
             var compared = e.kind === "comparison";
             var v = compared ? e.first.value : e.target.value;
@@ -320,7 +319,7 @@
       g.fillRect(0, 0, canvas.width, canvas.height);
       panels.forEach(function (p, k) {
         var x = pad + (k % columns) * (cell + pad), y = pad + Math.floor(k / columns) * (cellH + pad);
-        var s = p.view.counts();
+        var s = counts(p);
         g.fillStyle = "#222";
         g.font = "bold 20px system-ui, sans-serif";
         g.fillText(p.trace.methodLabel, x, y + 20);
@@ -543,7 +542,7 @@
     ready: ready,
     state: function () {
       return {setup: setup, methods: methods, clock: clock, total: total,
-              panels: panels.map(function (p) { return {method: p.method, counts: p.view.counts(),
+              panels: panels.map(function (p) { return {method: p.method, counts: counts(p),
                                                           final: {assignments: String(p.counts.assignments),
                                                                   comparisons: String(p.counts.comparisons)}}; })};
     },
