@@ -9,6 +9,7 @@ import os
 import subprocess
 import tempfile
 import unittest
+from unittest import mock
 
 import devtools
 from helpers import TempDirCase
@@ -58,6 +59,26 @@ def cases():
 def digest(args):
     proc = subprocess.run([tracer(), *args], capture_output=True, check=True, timeout=60)
     return hashlib.sha256(proc.stdout).hexdigest()
+
+
+class PlaygroundCommandTest(TempDirCase):
+    def test_refusals(self):
+        self.write("not.wasm", "<html></html>")
+        cases = [
+            (("--module", "missing.wasm"), "cannot read the WebAssembly module missing.wasm"),
+            (("--module", "not.wasm"), "not.wasm is not a WebAssembly module"),
+            ((), "no WebAssembly module of the sorting routines is known"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args), mock.patch.dict(os.environ,
+                                                          {"SORTBENCH_PLAYGROUND_MODULE": ""}):
+                status, _, err = self.run_main("playground", "--html", "p.html", *args)
+                self.assertEqual(status, 2)
+                self.assertIn(message, err)
+                self.assertFalse((self.dir / "p.html").exists())
+        status, _, err = self.run_main("playground")
+        self.assertEqual(status, 2)
+        self.assertIn("--html", err)
 
 
 @unittest.skipUnless(os.environ.get("CI") or module() and tracer() and find_chromium(),
