@@ -13,7 +13,6 @@ import argparse
 import os
 import statistics
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "report"))
@@ -33,35 +32,30 @@ def main():
     parser.add_argument("--reps", type=int, default=9)
     parser.add_argument("--chromium", default="chromium")
     args = parser.parse_args()
-    from devtools import Browser
-    browser = Browser(args.chromium, wrapper=("taskset", "-c", args.cpu))
+    # The browser and its processes inherit the CPU.
+    os.sched_setaffinity(0, {int(args.cpu)})
+    import devtools
+    browser = devtools.launch(args.chromium)
     try:
-        browser.open("file://" + os.path.abspath(args.page))
-        while True:
-            try:
-                if browser.evaluate("typeof window.playground") == "object":
-                    break
-            except RuntimeError:
-                pass
-            time.sleep(0.05)
-        browser.evaluate("playground.ready")
+        devtools.open_page(browser, "file://" + os.path.abspath(args.page), 1280, 900)
+        devtools.evaluate(browser, "playground.ready")
         times = {"quio": [], "hea": []}
         events = {}
         first = None
         for rep in range(args.reps + 1):
             for method in times:
-                took, events[method] = browser.evaluate(TIMED % (rep, method))
-                if rep == 0 and first is None:
+                took, events[method] = devtools.evaluate(browser, TIMED % (rep, method))
+                if first is None:
                     first = (method, took)
                 elif rep > 0:
                     times[method].append(took)
         print("4096 random elements, %d rounds, CPU %s" % (args.reps, args.cpu))
-        print("first call (%s, module code still compiling): %.0f ms" % first)
+        print("first call (%s, the module's code still compiling): %.0f ms" % first)
         for method, values in times.items():
             print("%-5s %6d events: median %.0f ms (%.0f to %.0f)" % (
                 method, events[method], statistics.median(values), min(values), max(values)))
     finally:
-        browser.close()
+        devtools.close(browser)
 
 
 if __name__ == "__main__":
