@@ -306,27 +306,48 @@
         img.src = url;
       });
     }
+    // The lines of text that fit width, broken between words.
+    function wrap(g, text, width) {
+      var lines = [], line = "";
+      text.split(" ").forEach(function (word) {
+        var next = line ? line + " " + word : word;
+        if (line && g.measureText(next).width > width) { lines.push(line); line = word; } else line = next;
+      });
+      if (line) lines.push(line);
+      return lines;
+    }
     async function draw() {
-      var width = 1280, pad = 16, head = 56;
+      var width = 1280, pad = 16, head = 56, lineH = 20;
       var columns = panels.length > 1 ? 2 : 1, rows = Math.ceil(panels.length / columns);
       var cell = (width - pad * (columns + 1)) / columns;
       var images = await Promise.all(panels.map(function (p) { return image(p.view.svg); }));
-      var cellH = Math.max.apply(null, images.map(function (img) { return head + cell * img.height / img.width; }));
-      canvas.width = width;
-      canvas.height = Math.ceil(rows * (cellH + pad) + pad);
       var g = canvas.getContext("2d");
+      g.font = "16px system-ui, sans-serif";
+      var texts = panels.map(function (p) { return wrap(g, SortbenchPlayer.stepText(p.view), cell); });
+      // Each row as high as its highest panel: figure, then the step in words.
+      var heights = panels.map(function (p, k) {
+        return head + cell * images[k].height / images[k].width + pad + texts[k].length * lineH;
+      });
+      var tops = [pad];
+      for (var r = 0; r < rows; r++) {
+        tops.push(tops[r] + Math.max.apply(null, heights.slice(r * columns, (r + 1) * columns)) + pad);
+      }
+      canvas.width = width;
+      canvas.height = Math.ceil(tops[rows]);
+      g = canvas.getContext("2d");
       g.fillStyle = "#ffffff";
       g.fillRect(0, 0, canvas.width, canvas.height);
       panels.forEach(function (p, k) {
-        var x = pad + (k % columns) * (cell + pad), y = pad + Math.floor(k / columns) * (cellH + pad);
-        var s = counts(p);
+        var x = pad + (k % columns) * (cell + pad), y = tops[Math.floor(k / columns)];
+        var s = counts(p), figure = cell * images[k].height / images[k].width;
         g.fillStyle = "#222";
         g.font = "bold 20px system-ui, sans-serif";
         g.fillText(p.trace.methodLabel, x, y + 20);
         g.font = "16px system-ui, sans-serif";
-        g.fillText("assignments " + s.assignments + "   comparisons " + s.comparisons +
-                   "   step " + clock + " of " + total, x, y + 44);
-        g.drawImage(images[k], x, y + head, cell, cell * images[k].height / images[k].width);
+        g.fillText("assignments " + s.assignments + " + comparisons " + s.comparisons +
+                   " = clock " + Math.min(clock, SortbenchPlayer.total(p.view)) + " of " + total, x, y + 44);
+        g.drawImage(images[k], x, y + head, cell, figure);
+        texts[k].forEach(function (line, j) { g.fillText(line, x, y + head + figure + pad + (j + 1) * lineH - 4); });
       });
       return canvas;
     }
