@@ -113,6 +113,10 @@ class PlaygroundTest(TempDirCase):
     def evaluate(self, expression):
         return devtools.evaluate(self.browser, expression)
 
+    # The module is built without the sanitizers, so that build checks it no better; and the
+    # sanitized tracer, run some eight thousand times, would double the test's time.
+    @unittest.skipIf(os.environ.get("SORTBENCH_SANITIZE") == "ON",
+                     "the sanitized build's tracer checks the module no better")
     def test_every_trace_equals_the_programs(self):
         # Both sides at once: the program's traces in threads while the page traces its own.
         all_cases = cases()
