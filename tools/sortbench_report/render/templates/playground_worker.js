@@ -1,7 +1,7 @@
 // The playground's worker: it holds the WebAssembly build of the traced sorting forms, makes the
 // arrays and traces them, so that the page stays responsive while a large array is traced.
 "use strict";
-var sb = null, session = 0;
+var sb = null, session = 0, compiled = null;
 
 function text(pointer) {
   var bytes = new Uint8Array(sb.memory.buffer);
@@ -19,7 +19,11 @@ function table(count, code, label) {
 }
 
 function start(bytes) {
-  var module = new WebAssembly.Module(bytes);
+  compiled = new WebAssembly.Module(bytes);
+  return instantiate(compiled);
+}
+
+function instantiate(module) {
   // The module asks the system for nothing it needs here (it writes to memory streams only):
   // every call it imports answers "not supported".
   var imports = {};
@@ -115,6 +119,9 @@ self.onmessage = function (event) {
     answer.id = request.id;
     self.postMessage(answer);
   }, function (error) {
+    // A trap (running out of memory, say) may leave the module's memory half-written: the
+    // next request gets a fresh instance.
+    if (compiled) instantiate(compiled);
     self.postMessage({id: request.id, error: String(error && error.message || error)});
   });
 };
