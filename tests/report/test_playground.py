@@ -185,6 +185,10 @@ class PlaygroundTest(TempDirCase):
                 for message in messages:
                     self.assertIn(message, shown["message"])
                 self.assertEqual(shown["state"]["setup"], {"values": [4, 2, 1]})
+        # A link is read as strictly as the box: a "+" is no blank there either.
+        self.open("#values=1,+2,3&methods=qui")
+        self.assertIn("\u201c+2\u201d (item 2)", self.evaluate(
+            "document.getElementById('values-message').textContent"))
         shown = self.evaluate("playground.type('9 8\\n7,6')")
         self.assertEqual(shown["message"], "")
         self.assertEqual(shown["state"]["setup"], {"values": [9, 8, 7, 6]})

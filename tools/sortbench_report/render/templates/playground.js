@@ -66,12 +66,26 @@
   var info = null;  // methods, arrangements and the largest size, from the module
   var setup = {values: [5, 3, 9, 1, 7, -2, 8, 3]};  // the last good array's set-up
   var methods = ["qui", "mer"];
-  var panels = [];  // {method, trace, view: the player's panel, countedAt, counts}
+  // {method, trace, json: its text as the program writes it, view: the player's panel,
+  //  countedAt, lo and hi: the smallest and largest value, counts: the log's}
+  var panels = [];
   var clock = 0, total = 0, playing = false, carry = 0, lastFrame = 0, hashTimer = 0;
   var generation = 0;  // trace requests answered out of date are dropped
 
+  // The address's name=value pairs. Not URLSearchParams: it reads a "+" as a blank, and a "+2"
+  // typed into a link must be refused as the box refuses it.
+  function addressParams() {
+    var params = new Map();
+    location.hash.replace(/^#/, "").split("&").forEach(function (pair) {
+      var at = pair.indexOf("=");
+      if (at <= 0) return;
+      try { params.set(pair.slice(0, at), decodeURIComponent(pair.slice(at + 1))); } catch (err) { /* kept out */ }
+    });
+    return params;
+  }
+
   function setupFromAddress() {
-    var params = new URLSearchParams(location.hash.replace(/^#/, ""));
+    var params = addressParams();
     var result = {setup: null, methods: null, step: 0, problems: []};
     if (params.has("values")) {
       var parsed = parseValues(params.get("values"), info.largest);
@@ -116,11 +130,7 @@
 
   // ---- Tracing and the panels.
   function decode(answer) {
-    return answer.traces.map(function (t) {
-      var trace = JSON.parse(t.json);
-      trace.json = t.json;
-      return trace;
-    });
+    return answer.traces.map(function (t) { return JSON.parse(t.json); });
   }
 
   // Where each counted step lies among the events: the c-th is events[countedAt[c - 1]].
@@ -164,7 +174,9 @@
     panels = traces.map(function (trace, k) {
       var view = SortbenchPlayer.create(root, trace, {id: "p" + k, code: TEACHING.code,
                                                       rules: TEACHING.rules});
-      return {method: trace.method, trace: trace, view: view, countedAt: countedSteps(trace),
+      return {method: trace.method, trace: trace, json: answer.traces[k].json, view: view,
+              countedAt: countedSteps(trace), lo: Math.min.apply(null, trace.input),
+              hi: Math.max.apply(null, trace.input),
               counts: {assignments: answer.traces[k].assignments, comparisons: answer.traces[k].comparisons}};
     });
     total = Math.max.apply(null, panels.map(function (p) { return SortbenchPlayer.total(p.view); }));
@@ -250,13 +262,12 @@
         var stride = Math.max(1, Math.ceil(count / most));
         var now = context.currentTime;
         list.forEach(function (p) {
-          var lo = Math.min.apply(null, p.trace.input), hi = Math.max.apply(null, p.trace.input);
           for (var c = a + 1; c <= b; c += stride) {
             var e = p.trace.events[p.countedAt[c - 1]];
             if (!e || (e.kind !== "assignment" && e.kind !== "comparison")) continue;
             var compared = e.kind === "comparison";
             var v = compared ? e.first.value : e.target.value;
-            tone(v, lo, hi, compared, now + (c - a - 1) / perSecond, length);
+            tone(v, p.lo, p.hi, compared, now + (c - a - 1) / perSecond, length);
           }
         });
       }
@@ -496,7 +507,7 @@
     document.addEventListener("visibilitychange", Sound.hidden);
     $("save-json").addEventListener("click", function () {
       panels.forEach(function (p) {
-        save(baseName() + "-" + p.method + ".json", new Blob([p.trace.json], {type: "application/json"}));
+        save(baseName() + "-" + p.method + ".json", new Blob([p.json], {type: "application/json"}));
       });
     });
     $("save-png").addEventListener("click", function () {
@@ -538,7 +549,8 @@
     return retrace(asked.step);
   }
 
-  var ready = ask({type: "start", bytes: moduleBytes()}).then(function (answer) {
+  var bytes = moduleBytes();
+  var ready = ask({type: "start", bytes: bytes}, [bytes.buffer]).then(function (answer) {
     if (answer.error) { showStatus("the sorting module did not start: " + answer.error); return; }
     info = answer;
     info.arrangements.forEach(function (a) {
