@@ -184,7 +184,17 @@
     $("steps").textContent = total;
     showStatus(answer.input.length + " elements traced in " +
                Math.round(performance.now() - started) + " ms");
+    $("command").textContent = commandLine();
     go(step || 0);
+  }
+
+  // The same traces from the program, for a shell or a script.
+  function commandLine() {
+    var array = setup.values ? "--values " + (setup.values.length <= 40 ? setup.values.join(",") :
+                                              "V1,V2,... (the " + setup.values.length + " values)") :
+                setup.arrangement + " " + setup.size + " --seed " + setup.seed;
+    return "The same with the program: sortbench-trace " + methods[0] + " " + array +
+      (methods.length > 1 ? " (and " + methods.slice(1).join(", ") + " in place of " + methods[0] + ")" : "");
   }
 
   function go(c, quiet) {
