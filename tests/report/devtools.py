@@ -6,8 +6,11 @@ import base64
 import fcntl
 import json
 import os
+import select
 import subprocess
 import tempfile
+
+WAIT = 120  # seconds for any one answer, page loads included
 
 FLAGS = ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -38,13 +41,16 @@ def launch(browser):
     os.close(to_browser_r)
     os.close(from_browser_w)
     return {"proc": proc, "profile": profile, "out": os.fdopen(to_browser_w, "wb"),
-            "in": os.fdopen(from_browser_r, "rb"), "id": 0, "buffer": b"", "session": None,
+            "in": from_browser_r, "id": 0, "buffer": b"", "session": None,
             "events": [], "requests": []}
 
 
 def _message(b):
     while b"\0" not in b["buffer"]:
-        chunk = b["in"].read1(1 << 16)
+        # A browser that hangs fails the test instead of stalling it.
+        if not select.select([b["in"]], [], [], WAIT)[0]:
+            raise RuntimeError("the browser said nothing for %d s" % WAIT)
+        chunk = os.read(b["in"], 1 << 16)
         if not chunk:
             raise RuntimeError("the browser closed its pipe")
         b["buffer"] += chunk
@@ -126,5 +132,5 @@ def close(b):
         b["proc"].kill()
         b["proc"].wait()
     b["out"].close()
-    b["in"].close()
+    os.close(b["in"])
     b["profile"].cleanup()

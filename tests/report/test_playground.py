@@ -123,13 +123,18 @@ class PlaygroundTest(TempDirCase):
         with concurrent.futures.ThreadPoolExecutor(max(2, os.cpu_count() or 2)) as pool:
             wanted = pool.map(digest, [args for args, _, _ in all_cases])
             self.open()
-            answer = self.evaluate("playground.digests(%s)" % json.dumps(
-                [{"setup": setup, "method": method} for _, setup, method in all_cases]))
+            # In batches, each well inside the time the browser pipe waits for an answer.
+            got = []
+            for start in range(0, len(all_cases), 1000):
+                answer = self.evaluate("playground.digests(%s)" % json.dumps(
+                    [{"setup": setup, "method": method}
+                     for _, setup, method in all_cases[start:start + 1000]]))
+                self.assertNotIn("error", answer)
+                got += answer["digests"]
             wanted = list(wanted)
-        self.assertNotIn("error", answer)
-        differ = [" ".join(args) for (args, _, _), got, want
-                  in zip(all_cases, answer["digests"], wanted) if got != want]
-        self.assertEqual(len(answer["digests"]), len(all_cases))
+        differ = [" ".join(args) for (args, _, _), mine, want
+                  in zip(all_cases, got, wanted) if mine != want]
+        self.assertEqual(len(got), len(all_cases))
         self.assertEqual(differ[:5], [], "%d of %d traces differ" % (len(differ), len(all_cases)))
 
     def native_counts(self, method, values):

@@ -3,7 +3,7 @@ a state that reads without colour, each routine's shape, one clock in counted op
 page that works on a phone, and damaged traces refused before anything is shown."""
 
 import copy
-import html
+import importlib.util
 import json
 import os
 import re
@@ -356,6 +356,8 @@ done(out);
                 for t, cls, width in shown:
                     self.assertGreaterEqual(width, 6, "%s at clock %d" % (cls, t))
 
+    @unittest.skipUnless(importlib.util.find_spec("PIL") or os.environ.get("CI"),
+                         "needs Pillow (Debian: python3-pil)")
     def test_compared_and_assigned_differ_in_greyscale(self):
         from PIL import Image
         trace = run_trace("qui", "ran", "16", "--seed", "11")
@@ -405,9 +407,9 @@ while (walker.nextNode()) {
   if (svg) size *= svg.getScreenCTM().a;
   if (size < 15.9) small.push([e.tagName, node.textContent.slice(0, 30), size]);
 }
-document.querySelectorAll('button, select, input').forEach(function (e) {
+document.querySelectorAll('button, select, input, summary').forEach(function (e) {
   var r = e.getBoundingClientRect();
-  if (r.width < 44 || r.height < 44) narrow.push([e.id, r.width, r.height]);
+  if (r.width < 44 || r.height < 44) narrow.push([e.id || e.tagName, r.width, r.height]);
 });
 var p0 = document.getElementById('p0').getBoundingClientRect();
 var p1 = document.getElementById('p1').getBoundingClientRect();

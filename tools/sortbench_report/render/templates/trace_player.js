@@ -82,7 +82,7 @@ var SortbenchPlayer = (function () {
             held: {pivot: NaN, temp: NaN, sift: NaN}, live: {pivot: false, temp: false, sift: false},
             ending: {}, a: 0, c: 0, range: null, width: 0, structure: null, choice: 0, chosen: 0,
             phase: null, heapLast: -1, path: [], stack: [], swapped: false, exchange: 0,
-            cursors: {}};
+            cursors: {}, written: 0};
   }
 
   function copyState(s) {
@@ -92,12 +92,14 @@ var SortbenchPlayer = (function () {
             range: s.range, width: s.width, structure: s.structure, choice: s.choice,
             chosen: s.chosen, phase: s.phase, heapLast: s.heapLast, path: s.path.slice(),
             stack: s.stack.slice(), swapped: s.swapped, exchange: s.exchange,
-            cursors: Object.assign({}, s.cursors)};
+            cursors: Object.assign({}, s.cursors), written: s.written};
   }
 
   function store(p, s, op) {
     if (op.place === "array") { s.array[op.at] = op.value; p.dirtyBars.add(op.at); }
-    else if (op.place === "buffer") { s.buffer[op.at] = op.value; p.dirtyAux.add(op.at); }
+    else if (op.place === "buffer") {
+      s.buffer[op.at] = op.value; p.dirtyAux.add(op.at); s.written = op.at + 1;
+    }
     else if (op.place === "scratch") { s.scratch[op.at] = op.value; p.dirtyAux.add(s.scratchStart + op.at); }
     else { s.held[op.place] = op.value; s.live[op.place] = true; }
   }
@@ -143,7 +145,7 @@ var SortbenchPlayer = (function () {
           s.scratchStart = e.start;
         }
         break;
-      case "pass": s.width = e.width; s.structure = e; s.range = null; break;
+      case "pass": s.width = e.width; s.structure = e; s.range = null; s.written = 0; break;
       case "swap":
         var t = s.array; s.array = s.buffer; s.buffer = t; s.swapped = !s.swapped;
         p.dirtyAll = true;
@@ -448,7 +450,7 @@ var SortbenchPlayer = (function () {
 
   function heldValue(s, name) { var v = s.held[name]; return v !== v ? "\u2013" : String(v); }
 
-  function drawTree(p, s, e, marks) {
+  function drawTree(p, s, marks) {
     if (!p.tree) return;
     var n = p.n;
     for (var i = 0; i < n; i++) {
@@ -530,6 +532,13 @@ var SortbenchPlayer = (function () {
     var doneRow = rows[resultRow];
     while (p.doneAt < order.length && last[order[p.doneAt]] < p.at) setDone(doneRow, order[p.doneAt++], true);
     while (p.doneAt > 0 && last[order[p.doneAt - 1]] >= p.at) setDone(doneRow, order[--p.doneAt], false);
+    // The run buffer past what this pass has written holds an earlier pass's values: drawn pale.
+    if (p.trace.method === "mero") {
+      var from = p.dirtyAll ? 0 : Math.min(p.writtenShown, s.written);
+      var to = p.dirtyAll ? p.n : Math.max(p.writtenShown, s.written);
+      for (var w = from; w < to; w++) rows[1].bars[w].classList.toggle("old", w >= s.written);
+      p.writtenShown = s.written;
+    }
     p.dirtyAll = false; p.dirtyBars.clear(); p.dirtyAux.clear();
     p.lit.forEach(function (r) { r.classList.remove("compared", "assigned", "source"); });
     p.lit = [];
@@ -592,8 +601,10 @@ var SortbenchPlayer = (function () {
       var box = p.held[name];
       if (!box) return;
       box.value.textContent = heldValue(s, name);
-      box.box.className = "heldbox " + (heldCls[name] || "") + (s.live[name] ? "" : " stale");
-      box.box.title = s.live[name] ? "in use" : "no longer in use";
+      var unset = s.held[name] !== s.held[name];
+      box.box.className = "heldbox " + (heldCls[name] || "") +
+        (s.live[name] ? "" : unset ? " stale unset" : " stale");
+      box.box.title = s.live[name] ? "in use" : unset ? "not yet held" : "no longer in use";
     });
     if (p.stackList) {
       var items = s.stack.slice().reverse();
@@ -609,7 +620,7 @@ var SortbenchPlayer = (function () {
     }
     if (p.tree) {
       s.path.forEach(function (k) { p.tree.path[k] = true; });
-      drawTree(p, s, e, treeMarks);
+      drawTree(p, s, treeMarks);
     }
     p.counterA.textContent = s.a;
     p.counterC.textContent = s.c;
@@ -726,7 +737,7 @@ var SortbenchPlayer = (function () {
     var swaps = 0;
     p.events.forEach(function (e) { if (e.kind === "swap") swaps++; });
     p.resultSwapped = swaps % 2 === 1;
-    p.doneAt = 0; p.doneRow = 0;
+    p.doneAt = 0; p.doneRow = 0; p.writtenShown = 0;
 
     var section = el("section", {"class": "panel", id: id, "aria-labelledby": id + "-title"}, container);
     el("h2", {id: id + "-title"}, section).textContent = trace.methodLabel;
@@ -784,7 +795,8 @@ var SortbenchPlayer = (function () {
     }
     el("figcaption", {id: id + "-caption"}, figure).textContent = trace.methodLabel + " sorting " +
       n + " elements: " + (aux ? "the array above, the " + (trace.method === "mer" ?
-        "scratch array of the current merge below it, under the range it merges" : "run buffer below it") :
+        "scratch array of the current merge below it, under the range it merges" :
+        "run buffer below it (dashed: what an earlier pass left, not yet written in this one)") :
         "the array") + "; markers under the positions show the step's operands";
     legend(figure);
     var heldBox = el("div", {"class": "held", id: id + "-held"}, figure);
