@@ -120,11 +120,16 @@
     return "#" + parts.join("&");
   }
 
+  // The address as the page last wrote or read it: when it differs, a link or the user changed
+  // it, and its hashchange, still to come, must not find it overwritten.
+  var written = location.hash;
   function followAddress() {
     clearTimeout(hashTimer);
     // Once the controls settle: every address change is a message the browser sends itself.
     hashTimer = setTimeout(function () {
+      if (location.hash !== written) return;
       try { history.replaceState(null, "", address()); } catch (err) { /* file: pages may refuse */ }
+      written = location.hash;
     }, 250);
   }
 
@@ -544,6 +549,7 @@
       ev.preventDefault();
     });
     window.addEventListener("hashchange", function () {
+      written = location.hash;
       if (location.hash === address()) return;
       openAddress();
     });
