@@ -533,9 +533,8 @@ var SortbenchPlayer = (function () {
     while (p.doneAt < order.length && last[order[p.doneAt]] < p.at) setDone(doneRow, order[p.doneAt++], true);
     while (p.doneAt > 0 && last[order[p.doneAt - 1]] >= p.at) setDone(doneRow, order[--p.doneAt], false);
     // The run buffer past what this pass has written holds an earlier pass's values: drawn pale.
-    if (p.trace.method === "mero") {
-      var from = p.dirtyAll ? 0 : Math.min(p.writtenShown, s.written);
-      var to = p.dirtyAll ? p.n : Math.max(p.writtenShown, s.written);
+    if (p.trace.method === "mero" && p.writtenShown !== s.written) {
+      var from = Math.min(p.writtenShown, s.written), to = Math.max(p.writtenShown, s.written);
       for (var w = from; w < to; w++) rows[1].bars[w].classList.toggle("old", w >= s.written);
       p.writtenShown = s.written;
     }
@@ -737,7 +736,7 @@ var SortbenchPlayer = (function () {
     var swaps = 0;
     p.events.forEach(function (e) { if (e.kind === "swap") swaps++; });
     p.resultSwapped = swaps % 2 === 1;
-    p.doneAt = 0; p.doneRow = 0; p.writtenShown = 0;
+    p.doneAt = 0; p.doneRow = 0; p.writtenShown = n;  // no bar of the buffer drawn old yet
 
     var section = el("section", {"class": "panel", id: id, "aria-labelledby": id + "-title"}, container);
     el("h2", {id: id + "-title"}, section).textContent = trace.methodLabel;
