@@ -535,8 +535,11 @@
       Recorder.start().then(function (blob) { save(baseName() + ".webm", blob); });
     });
     document.addEventListener("keydown", function (ev) {
-      var tag = ev.target && ev.target.tagName;
-      if (tag === "TEXTAREA" || tag === "INPUT" && ev.target.type !== "range" && ev.target.type !== "checkbox") return;
+      var tag = ev.target && ev.target.tagName, type = ev.target && ev.target.type;
+      var toggles = type === "checkbox" || type === "radio";
+      // Keys that type into a box are the box's; so is the space of a button, a list or a switch.
+      if (tag === "TEXTAREA" || tag === "INPUT" && type !== "range" && !toggles) return;
+      if (ev.key === " " && (tag === "BUTTON" || tag === "SELECT" || toggles)) return;
       var big = ev.shiftKey ? 100 : 1;
       switch (ev.key) {
         case " ": toggle(); break;
