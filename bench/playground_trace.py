@@ -25,7 +25,8 @@ SHOWN = """(async () => {
   location.hash = "#arrangement=ran&size=4096&seed=%d&methods=quio,hea";
   for (let waited = 0; waited < 30000; waited += 20) {
     await new Promise(r => setTimeout(r, 20));
-    const m = /^4096 elements traced in (\\d+) ms$/.exec(document.getElementById("status").textContent);
+    const status = document.getElementById("status").textContent;
+    const m = /^4096 elements traced in (\\d+) ms$/.exec(status);
     if (m) return Number(m[1]);
   }
   throw new Error("no panels after 30 s: " + document.getElementById("status").textContent +
