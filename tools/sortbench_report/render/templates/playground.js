@@ -272,7 +272,8 @@
       steps: function (list, a, b, perSecond) {
         if (!on()) return;
         this.resume();
-        var count = b - a, most = 12;
+        // At most 12 tones a frame in all, shared by the panels.
+        var count = b - a, most = Math.max(1, Math.floor(12 / list.length));
         var length = Math.min(0.12, Math.max(0.02, 1 / perSecond));
         var stride = Math.max(1, Math.ceil(count / most));
         var now = context.currentTime;
