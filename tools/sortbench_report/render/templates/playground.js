@@ -213,6 +213,8 @@
     $("scrubber").value = clock;
     $("step").textContent = clock;
     if (playing && clock > previous) Sound.steps(panels, previous, clock, speed());
+    // A recording takes every step shown, played or stepped by hand.
+    Recorder.frame();
     if (!quiet) followAddress();
   }
 
@@ -226,7 +228,6 @@
     var whole = Math.floor(carry);
     carry -= whole;
     if (whole > 0) go(clock + whole, true);
-    Recorder.frame();
     if (clock >= total) { pause(); Recorder.ended(); return; }
     requestAnimationFrame(frame);
   }
