@@ -164,15 +164,16 @@ class PlaygroundTest(TempDirCase):
         state = self.evaluate("playground.state()")
         self.assertEqual(state["setup"], {"arrangement": "ran", "size": 100, "seed": 7})
         self.assertEqual((state["clock"], [p["method"] for p in state["panels"]]), (3, ["hea"]))
-        self.assertEqual(self.evaluate("playground.lineSeed(1, 2)"),
-                         self.line_seed(1, 2))
-
-    def line_seed(self, seed, line):
-        mixed = (seed + 2654435769 * line) & 0xffffffff
-        for shift, factor in ((16, 0x85ebca6b), (13, 0xc2b2ae35)):
-            mixed ^= mixed >> shift
-            mixed = (mixed * factor) & 0xffffffff
-        return mixed ^ (mixed >> 16)
+        # The seed of a script's line: the page makes the array that sortbench --seed printed.
+        self.write("in.txt", "SortingInput.dat\n40;ran;pri;qui\n")
+        run = subprocess.run([os.environ["SORTBENCH_BINARY"], "--seed", "5"], cwd=self.dir,
+                             capture_output=True, text=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        printed = [int(v) for v in run.stdout.split("Array:\n")[1].split("\n")[0].split(" - ")
+                   if v.strip()]
+        made = self.evaluate("playground.lineSeed(5, 2).then(seed => playground.trace("
+                             "{arrangement: 'ran', size: 40, seed: seed}, 'qui'))")
+        self.assertEqual(made["input"], printed)
 
     def test_bad_tokens_are_named_and_the_last_good_array_stays(self):
         self.open("#values=4,2,1&methods=qui")
