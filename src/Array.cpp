@@ -6,7 +6,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifndef __wasi__
 #include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -133,7 +135,7 @@ void ReuseOrAllocate(Array* array, int n) {
 }
 
 void SeedDraws(Draws* draws, unsigned seed) {
-#ifdef __GLIBC__
+#ifdef SORTBENCH_GLIBC_DRAWS
   // glibc's seeding: 0 counts as 1; the 31 words follow w * 16807 mod (2^31 - 1), computed in
   // Schrage's way (without overflow) on the seed taken as a signed 32-bit number; the feedback
   // then starts over the first three words again (x[31..33] = x[0..2]) and its next 310 words
@@ -176,7 +178,7 @@ void SeedDraws(Draws* draws, unsigned seed) {
 }
 
 void RefillDraws(Draws* draws) {
-#ifdef __GLIBC__
+#ifdef SORTBENCH_GLIBC_DRAWS
   std::uint32_t* x = draws->words;
   std::memmove(x, x + kDrawBlock, sizeof(std::uint32_t) * kDrawHistory);
   for (int n = kDrawHistory; n < kDrawHistory + kDrawBlock; ++n) {

@@ -73,12 +73,17 @@ int IsSorted(Array* array);
 //   x[n] = x[n-12] + 4 x[n-40] + 6 x[n-68] + 4 x[n-96] + x[n-124],
 // whose nearest term lies 12 words back, so that the compiler computes a block in vector lanes
 // where the step itself would chain every word to the one three before. Elsewhere the draws
-// come from rand() itself.
+// come from rand() itself, except in the WebAssembly build of the traced forms, which draws as
+// glibc does so that a page makes the arrays that sortbench makes on Linux.
 constexpr int kDrawHistory = 124;  // words the fourth power of the step reaches back
 constexpr int kDrawBlock = 256;    // words made at a time
 
+#if defined(__GLIBC__) || defined(__wasi__)
+#define SORTBENCH_GLIBC_DRAWS 1
+#endif
+
 struct Draws {
-#ifdef __GLIBC__
+#ifdef SORTBENCH_GLIBC_DRAWS
   // The block's words follow the kDrawHistory words before them.
   std::uint32_t words[kDrawHistory + kDrawBlock];
   int next;  // the block's next word to be drawn; kDrawBlock when the block is used up
@@ -92,7 +97,7 @@ void SeedDraws(Draws* draws, unsigned seed);
 void RefillDraws(Draws* draws);
 
 inline int Draw(Draws* draws) {
-#ifdef __GLIBC__
+#ifdef SORTBENCH_GLIBC_DRAWS
   if (draws->next == kDrawBlock) {
     RefillDraws(draws);
   }

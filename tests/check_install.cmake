@@ -23,6 +23,19 @@ endif()
 if(NOT EXISTS ${PREFIX}/share/doc/sortbench/counting.md)
   message(FATAL_ERROR "the counting rules the trace page links to were not installed")
 endif()
+# With the WebAssembly module built: the page beside the docs, and the installed tool finds the
+# module to write it again.
+if(PLAYGROUND)
+  if(NOT EXISTS ${PREFIX}/share/doc/sortbench/playground.html)
+    message(FATAL_ERROR "the playground page was not installed")
+  endif()
+  execute_process(COMMAND ${PYTHON} ${PREFIX}/bin/sortbench-report playground
+                          --html ${PREFIX}/playground.html
+                  RESULT_VARIABLE result ERROR_VARIABLE error)
+  if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/playground.html)
+    message(FATAL_ERROR "installed sortbench-report playground failed: ${result} ${error}")
+  endif()
+endif()
 file(MAKE_DIRECTORY ${PREFIX}/run)
 file(WRITE ${PREFIX}/run/in.txt "SortingInput.dat\n10;sor;npr;qui\n")
 execute_process(COMMAND ${PREFIX}/bin/sortbench WORKING_DIRECTORY ${PREFIX}/run

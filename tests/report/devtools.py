@@ -42,7 +42,7 @@ def launch(browser):
     os.close(from_browser_w)
     return {"proc": proc, "profile": profile, "out": os.fdopen(to_browser_w, "wb"),
             "in": from_browser_r, "id": 0, "buffer": b"", "session": None,
-            "events": []}
+            "events": [], "requests": []}
 
 
 def _message(b):
@@ -55,7 +55,11 @@ def _message(b):
             raise RuntimeError("the browser closed its pipe")
         b["buffer"] += chunk
     text, b["buffer"] = b["buffer"].split(b"\0", 1)
-    return json.loads(text)
+    message = json.loads(text)
+    # Every address the page asks for, so that a test can tell it fetched nothing.
+    if message.get("method") == "Network.requestWillBeSent":
+        b["requests"].append(message["params"]["request"]["url"])
+    return message
 
 
 def send(b, method, session=True, **params):
@@ -94,7 +98,9 @@ def open_page(b, url, width, height, mobile=False):
     if mobile:
         send(b, "Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
     send(b, "Page.enable")
+    send(b, "Network.enable")
     b["events"] = []
+    b["requests"] = []
     send(b, "Page.navigate", url=url)
     wait_event(b, "Page.loadEventFired")
 

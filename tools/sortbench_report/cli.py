@@ -48,7 +48,7 @@ def parser():
                     "one method against another; or, with --compare, set runs side by side. "
                     "The same as subcommands, each with its own --help: show [LOG], compare "
                     "OLD... [--to NEW...], methods A,B [LOG], trace TRACE.json [TRACE2.json] "
-                    "--html PAGE.",
+                    "--html PAGE, playground --html PAGE.",
         epilog="Exit status: 0 done; 1 a log holds no result lines, or the two --methods "
                "have no experiment in common; 2 bad arguments, a file "
                "that cannot be read or written, or a missing Python module; 3 with "
@@ -262,6 +262,14 @@ def _run_trace(args):
     return 0
 
 
+def _run_playground(args):
+    from . import deps
+    deps.require(("jinja2",), "playground")
+    from .render.playground_page import default_module, write_playground
+    write_playground(args.html, args.module or default_module())
+    return 0
+
+
 # --- subcommands ----------------------------------------------------------------------------
 # Each parses its own options into the namespace the flags above give, so that both forms run
 # the same code and print the same bytes.
@@ -362,8 +370,25 @@ def _trace_parser():
     return p
 
 
+def _playground_parser():
+    p = argparse.ArgumentParser(
+        prog=PROG + " playground",
+        description="Write the playground: one self-contained page, with the sorting routines "
+                    "compiled to WebAssembly inside, where one types an array (or picks an "
+                    "arrangement, size and seed) and watches up to four methods sort it on "
+                    "one clock, with their exact counts.",
+        epilog="Exit status: 0 done; 2 bad arguments, no WebAssembly module, a page that "
+               "cannot be written, or a missing Python module.")
+    p.add_argument("--html", metavar="PAGE", required=True, help="the page to write")
+    p.add_argument("--module", metavar="FILE",
+                   help="the WebAssembly module (default: sortbench-trace.wasm as the build "
+                        "made or installed it)")
+    p.set_defaults(playground=True)
+    return p
+
+
 SUBCOMMANDS = {"show": _show_parser, "compare": _compare_parser, "methods": _methods_parser,
-               "trace": _trace_parser}
+               "trace": _trace_parser, "playground": _playground_parser}
 
 
 def _subcommand(name, argv):
@@ -416,6 +441,8 @@ def _dispatch(args):
         if sys.stdout is None:
             # Started with standard output closed: every report would be lost.
             raise Fail("cannot write standard output: it is closed", 2)
+        if getattr(args, "playground", False):
+            return _run_playground(args)
         if args.trace:
             return _run_trace(args)
         return (_run_compare if args.compare else _run_one)(args, floor)
