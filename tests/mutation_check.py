@@ -59,8 +59,8 @@ FAULTS = [
     ("scan-stop-counted", "scans: the comparison that stops a scan counted once per partition",
      SORT, "(static_cast<std::int64_t>(cut.cut.i) - cut.cut.j)", "(static_cast<std::int64_t>(cut.cut.i) - cut.cut.j + 1)"),
     ("parts-of-two", "recursion: left parts of two elements left unsorted",
-     SORT, "    if (left < cut.j) {\n      if constexpr (kCount) {\n        AddTally",
-     "    if (left + 1 < cut.j) {\n      if constexpr (kCount) {\n        AddTally"),
+     SORT, "    if (left < result.cut.j) {\n      SortIntoT",
+     "    if (left + 1 < result.cut.j) {\n      SortIntoT"),
     # Iterative quicksort.
     ("cutoff-21", "selection-sort cutoff 20 -> 21",
      SORT, "kSelectionSortCutoff = 20;", "kSelectionSortCutoff = 21;"),
