@@ -656,6 +656,9 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
       }
       if (x >= items[c]) {
         stopped = true;
+        if constexpr (kCount) {
+          building.rest += 2;
+        }
         break;
       }
       if constexpr (kTraced<Tracing...>) {
@@ -674,6 +677,9 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
       }
       if (x >= items[c]) {
         stopped = true;
+        if constexpr (kCount) {
+          building.rest += 2;
+        }
       } else {
         if constexpr (kTraced<Tracing...>) {
           TraceSiftMove(trace..., items, p, c);
@@ -687,7 +693,6 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     }
     items[p] = x;
     if constexpr (kCount) {
-      building.rest += stopped ? 2 : 0;
       building.ends += FloorLog2(p + 1);
     }
   }
@@ -722,6 +727,9 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
       }
       if (x >= items[c]) {
         stopped = true;
+        if constexpr (kCount) {
+          sorting.rest += 2;
+        }
         break;
       }
       if constexpr (kTraced<Tracing...>) {
@@ -740,6 +748,9 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
       }
       if (x >= items[c]) {
         stopped = true;
+        if constexpr (kCount) {
+          sorting.rest += 2;
+        }
       } else {
         if constexpr (kTraced<Tracing...>) {
           TraceSiftMove(trace..., items, p, c);
@@ -753,7 +764,6 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     }
     items[p] = x;
     if constexpr (kCount) {
-      sorting.rest += stopped ? 2 : 0;
       sorting.ends += FloorLog2(p + 1);
     }
   }

@@ -90,7 +90,7 @@ FAULTS = [
     ("heao-build-single-child", "heao building: the single child charged a choice between two",
      SORT, "building.rest -= 1;", "building.rest -= 0;"),
     ("heao-sort-stopping-pass", "heao sorting: no comparison for the pass that stops it",
-     SORT, "sorting.rest += stopped ? 2 : 0;", "sorting.rest += stopped ? 0 : 0;"),
+     SORT, "sorting.rest += 2;#1", "sorting.rest += 0;"),
     ("heap-level-comparisons", "sift-down levels: 1 comparison per level instead of 2",
      SORT, "*comparisons += 2 * moves + tally->rest;", "*comparisons += moves + tally->rest;"),
     ("heap-level-assignments", "sift-down: 1 assignment per sift-down instead of 2",
