@@ -217,33 +217,46 @@ SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items, Tra
   }
 }
 
+// The counted quicksort of left..right, adding its counts to *tally. The sum stays in memory
+// rather than coming back in two registers: held across the loop, those two pushed the
+// storage's address out to the stack, to be reloaded at every pass.
+template <typename... Tracing>
+void SortIntoT(int left, int right, std::int32_t* items, Tally* tally, Tracing*... trace) {
+  for (;;) {
+    const CountedCut result = PartitionT<true>(left, right, items, trace...);
+    AddPartition(tally, left, right, result);
+    if (left < result.cut.j) {
+      SortIntoT(left, result.cut.j, items, tally, trace...);
+    }
+    if (result.cut.i >= right) {
+      break;
+    }
+    left = result.cut.i;
+  }
+}
+
 // The recursive quicksort of left..right; the counted form returns its counts.
 template <bool kCount, typename... Tracing>
 std::conditional_t<kCount, Tally, void> SortT(int left, int right, std::int32_t* items,
                                               Tracing*... trace) {
-  Tally tally = {0, 0};
-  // The right part is taken by the loop instead of a second call: the same steps in the same
-  // order, with a call depth that grows with the left parts only.
-  for (;;) {
-    const CutOf<kCount> result = PartitionT<kCount>(left, right, items, trace...);
-    const Cut cut = CutIn(result);
-    if constexpr (kCount) {
-      AddPartition(&tally, left, right, result);
-    }
-    if (left < cut.j) {
-      if constexpr (kCount) {
-        AddTally(&tally, SortT<kCount>(left, cut.j, items, trace...));
-      } else {
-        SortT<kCount>(left, cut.j, items, trace...);
-      }
-    }
-    if (cut.i >= right) {
-      break;
-    }
-    left = cut.i;
-  }
   if constexpr (kCount) {
+    Tally tally = {0, 0};
+    SortIntoT(left, right, items, &tally, trace...);
     return tally;
+  } else {
+    // The right part is taken by the loop instead of a second call: the same steps in the same
+    // order, with a call depth that grows with the left parts only.
+    for (;;) {
+      const CutOf<kCount> result = PartitionT<kCount>(left, right, items, trace...);
+      const Cut cut = CutIn(result);
+      if (left < cut.j) {
+        SortT<false>(left, cut.j, items, trace...);
+      }
+      if (cut.i >= right) {
+        break;
+      }
+      left = cut.i;
+    }
   }
 }
 
@@ -643,6 +656,9 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
       }
       if (x >= items[c]) {
         stopped = true;
+        if constexpr (kCount) {
+          building.rest += 2;
+        }
         break;
       }
       if constexpr (kTraced<Tracing...>) {
@@ -661,6 +677,9 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
       }
       if (x >= items[c]) {
         stopped = true;
+        if constexpr (kCount) {
+          building.rest += 2;
+        }
       } else {
         if constexpr (kTraced<Tracing...>) {
           TraceSiftMove(trace..., items, p, c);
@@ -674,7 +693,6 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     }
     items[p] = x;
     if constexpr (kCount) {
-      building.rest += stopped ? 2 : 0;
       building.ends += FloorLog2(p + 1);
     }
   }
@@ -709,6 +727,9 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
       }
       if (x >= items[c]) {
         stopped = true;
+        if constexpr (kCount) {
+          sorting.rest += 2;
+        }
         break;
       }
       if constexpr (kTraced<Tracing...>) {
@@ -727,6 +748,9 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
       }
       if (x >= items[c]) {
         stopped = true;
+        if constexpr (kCount) {
+          sorting.rest += 2;
+        }
       } else {
         if constexpr (kTraced<Tracing...>) {
           TraceSiftMove(trace..., items, p, c);
@@ -740,7 +764,6 @@ bool TryHeapSortOT(Array* array, std::int64_t* assignments, std::int64_t* compar
     }
     items[p] = x;
     if constexpr (kCount) {
-      sorting.rest += stopped ? 2 : 0;
       sorting.ends += FloorLog2(p + 1);
     }
   }
