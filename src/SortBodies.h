@@ -128,7 +128,8 @@ inline Cut CutIn(CountedCut cut) {
 // comparison that stops it; the cursors move by one for every element scanned and for every
 // exchange, so the scans' comparisons follow from where the cursors stopped: the distance
 // they covered, less the steps of the exchanges.
-inline void AddPartition(Tally* tally, int left, int right, CountedCut cut) {
+template <typename Counts>
+inline void AddPartition(Counts* tally, int left, int right, CountedCut cut) {
   const std::int64_t exchanges = cut.code >> 1;
   const std::int64_t choice = 4 + 4 * (cut.code & 1);
   tally->assignments += 1 + 3 * exchanges;  // the pivot, and 3 per exchange
@@ -217,11 +218,20 @@ SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items, Tra
   }
 }
 
+// The recursive quicksort's counts in memory, the two counters apart: side by side, the compiler
+// loaded, added and stored both through a vector register at every partition, which takes more
+// instructions than adding to each.
+struct SpacedTally {
+  std::int64_t assignments;
+  std::int64_t apart;
+  std::int64_t comparisons;
+};
+
 // The counted quicksort of left..right, adding its counts to *tally. The sum stays in memory
 // rather than coming back in two registers: held across the loop, those two pushed the
 // storage's address out to the stack, to be reloaded at every pass.
 template <typename... Tracing>
-void SortIntoT(int left, int right, std::int32_t* items, Tally* tally, Tracing*... trace) {
+void SortIntoT(int left, int right, std::int32_t* items, SpacedTally* tally, Tracing*... trace) {
   for (;;) {
     const CountedCut result = PartitionT<true>(left, right, items, trace...);
     AddPartition(tally, left, right, result);
@@ -240,9 +250,9 @@ template <bool kCount, typename... Tracing>
 std::conditional_t<kCount, Tally, void> SortT(int left, int right, std::int32_t* items,
                                               Tracing*... trace) {
   if constexpr (kCount) {
-    Tally tally = {0, 0};
+    SpacedTally tally = {0, 0, 0};
     SortIntoT(left, right, items, &tally, trace...);
-    return tally;
+    return {tally.assignments, tally.comparisons};
   } else {
     // The right part is taken by the loop instead of a second call: the same steps in the same
     // order, with a call depth that grows with the left parts only.
@@ -437,9 +447,17 @@ bool TryQuickSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
 //     the single child is looked at after it, where the counted form can count it for free.
 //   - 2 assignments per sift-down for holding the value and storing it back.
 
-// floor(log2(x)) for x >= 1: one instruction.
+// floor(log2(x)) for x >= 1: one instruction. gcc computes 63 ^ clz as a 32-bit result and
+// widens it before adding it to a 64-bit sum; on x86-64 the bsr is written out, so that the
+// heapsorts' tally of where their sift-downs stopped costs no more than it must.
 inline std::int64_t FloorLog2(std::int64_t x) {
+#if defined(__x86_64__)
+  std::int64_t log;
+  asm("bsr %1, %0" : "=r"(log) : "r"(x) : "cc");
+  return log;
+#else
   return 63 ^ __builtin_clzll(static_cast<std::uint64_t>(x));
+#endif
 }
 
 // floor(log2(1)) + ... + floor(log2(k)) for k >= 1: each l < L = floor(log2(k)) appears 2^l
@@ -907,6 +925,11 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
     if constexpr (kTraced<Tracing...>) {
       RecordStructure(trace..., TraceKind::kPass, w);
     }
+    if constexpr (kCount) {
+      // The pass's pairs start at 0, 2w, 4w, ...: pairs of them, and their lefts' sum.
+      const std::int64_t pairs = (n + w - 1) / (2 * w);
+      counted -= w * pairs * (pairs - 1);
+    }
     std::int64_t out = 0;
     std::int64_t left = 0;
     while (left + w < n) {
@@ -934,9 +957,10 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
         }
       }
       if constexpr (kCount) {
-        // One comparison per element placed while both runs held elements; a pair's output
-        // starts at left, since every pair before it placed as many elements as it read.
-        counted += out - left;
+        // One comparison per element placed while both runs held elements: out - left, since
+        // a pair's output starts at left (every pair before it placed as many elements as it
+        // read). The lefts are taken off once per pass.
+        counted += out;
       }
       while (li <= le) {
         if constexpr (kTraced<Tracing...>) {
