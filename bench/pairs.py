@@ -13,7 +13,11 @@ the ratios, binomial coverage), so the tails of a shared machine do not distort 
 
   bench/pairs.py BUILD_DIR [--cpu 9] [--reps 15] [--sizes 1000000 10000000]
                  [--methods qui ...] [--arrangements sor ...] [--against independent]
-                 [--limit 1.02]
+                 [--limit 1.02] [--save PAIRS.jsonl]
+  bench/pairs.py --pool PAIRS.jsonl... [--limit 1.02]
+
+--save appends every cell's pair times to a file, one JSON object per line; --pool reads such
+files and judges every cell on all of its pairs together, as if they had come from one run.
 
 --against independent times the counted routine against an independent uncounted twin written
 apart from the program's templates (sortbench-independent-pairs) instead of its own uncounted
@@ -24,6 +28,7 @@ The methods and arrangements default to all of the program's own (sortbench-sort
 in every build.
 """
 import argparse
+import json
 import math
 import os
 import statistics
@@ -52,9 +57,70 @@ def verdict(interval, limit):
     return "unresolved"
 
 
+def print_header(against, limit):
+    print("| method | arrangement | size | counted / %s, median (range) | 95%% interval | "
+          "vs %.3f | counted ms |" % (against, limit))
+    print("| --- | --- | --- | --- | --- | --- | --- |")
+
+
+def judge(cell, limit):
+    """Prints one cell, (method, arrangement, size, counted times, twin times), and returns its
+    median, interval and verdict."""
+    method, arrangement, size, counted, twin = cell
+    ratios = sorted(c / t for c, t in zip(counted, twin))
+    median = statistics.median(ratios)
+    interval = median_interval(ratios)
+    judged = (median, interval, verdict(interval, limit))
+    print("| %s | %s | %s | %.3f (%.3f–%.3f) | %.3f–%.3f | %s | %.2f |" % (
+        method, arrangement, size, median, ratios[0], ratios[-1], interval[0], interval[1],
+        judged[2], statistics.median(counted) / 1e6), flush=True)
+    return judged
+
+
+def summarize(judged, limit):
+    medians = sorted(cell[0] for cell in judged)
+    widths = sorted((cell[1][1] - cell[1][0]) / 2 for cell in judged)
+    print()
+    print("%d cells: medians %.3f–%.3f (median %.3f), %d above %.3f; verdicts: %d within, "
+          "%d above, %d unresolved; median half-width of the intervals %.3f" % (
+              len(judged), medians[0], medians[-1], statistics.median(medians),
+              sum(m > limit for m in medians), limit,
+              sum(cell[2] == "within" for cell in judged),
+              sum(cell[2] == "above" for cell in judged),
+              sum(cell[2] == "unresolved" for cell in judged), statistics.median(widths)))
+
+
+def pool(paths, limit):
+    cells = {}
+    against = set()
+    for path in paths:
+        try:
+            with open(path, encoding="utf-8") as saved:
+                for number, line in enumerate(saved, 1):
+                    try:
+                        record = json.loads(line)
+                        key = (record["method"], record["arrangement"], record["size"])
+                        counted, twin = record["counted"], record["twin"]
+                        against.add(record["against"])
+                    except (ValueError, KeyError, TypeError):
+                        sys.exit("%s:%d: not a line that --save writes" % (path, number))
+                    pooled = cells.setdefault(key, ([], []))
+                    pooled[0].extend(counted)
+                    pooled[1].extend(twin)
+        except OSError as error:
+            sys.exit("cannot read %s: %s" % (path, error.strerror))
+    if not cells:
+        sys.exit("no pairs in %s" % ", ".join(paths))
+    if len(against) > 1:
+        sys.exit("the files pair the counted routines with different twins: %s"
+                 % ", ".join(sorted(against)))
+    print_header(against.pop(), limit)
+    summarize([judge(key + value, limit) for key, value in cells.items()], limit)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build")
+    parser.add_argument("build", nargs="?")
     parser.add_argument("--cpu", default="9")
     parser.add_argument("--reps", type=int, default=15)
     parser.add_argument("--sizes", nargs="+", default=["1000000", "10000000"])
@@ -62,7 +128,14 @@ def main():
     parser.add_argument("--arrangements", nargs="+")
     parser.add_argument("--against", choices=["twin", "independent"], default="twin")
     parser.add_argument("--limit", type=float, default=1.02)
+    parser.add_argument("--save")
+    parser.add_argument("--pool", nargs="+")
     args = parser.parse_args()
+    if args.pool:
+        pool(args.pool, args.limit)
+        return
+    if args.build is None:
+        parser.error("give the build directory, or --pool with saved pairs")
     target = "sortbench-sort-pairs" if args.against == "twin" else "sortbench-independent-pairs"
     pairs = os.path.join(args.build, "bench", target)
     if not os.access(pairs, os.X_OK):
@@ -71,10 +144,8 @@ def main():
     methods, arrangements = (line.split() for line in codes.stdout.splitlines())
     methods = args.methods or methods
     arrangements = args.arrangements or arrangements
-    print("| method | arrangement | size | counted / %s, median (range) | 95%% interval | "
-          "vs %.3f | counted ms |" % (args.against, args.limit))
-    print("| --- | --- | --- | --- | --- | --- | --- |")
-    cells = []
+    print_header(args.against, args.limit)
+    judged = []
     for size in args.sizes:
         for method in methods:
             for arrangement in arrangements:
@@ -83,24 +154,14 @@ def main():
                      str(args.reps)],
                     capture_output=True, text=True, check=True)
                 times = [int(v) for v in run.stdout.split()]
-                counted, twin = times[0::2], times[1::2]
-                ratios = sorted(c / t for c, t in zip(counted, twin))
-                median = statistics.median(ratios)
-                interval = median_interval(ratios)
-                cells.append((median, interval, verdict(interval, args.limit)))
-                print("| %s | %s | %s | %.3f (%.3f–%.3f) | %.3f–%.3f | %s | %.2f |" % (
-                    method, arrangement, size, median, ratios[0], ratios[-1], interval[0],
-                    interval[1], cells[-1][2], statistics.median(counted) / 1e6), flush=True)
-    medians = sorted(cell[0] for cell in cells)
-    widths = sorted((cell[1][1] - cell[1][0]) / 2 for cell in cells)
-    print()
-    print("%d cells: medians %.3f–%.3f (median %.3f), %d above %.3f; verdicts: %d within, "
-          "%d above, %d unresolved; median half-width of the intervals %.3f" % (
-              len(cells), medians[0], medians[-1], statistics.median(medians),
-              sum(m > args.limit for m in medians), args.limit,
-              sum(cell[2] == "within" for cell in cells),
-              sum(cell[2] == "above" for cell in cells),
-              sum(cell[2] == "unresolved" for cell in cells), statistics.median(widths)))
+                cell = (method, arrangement, size, times[0::2], times[1::2])
+                if args.save:
+                    with open(args.save, "a", encoding="utf-8") as saved:
+                        saved.write(json.dumps({
+                            "method": method, "arrangement": arrangement, "size": size,
+                            "against": args.against, "counted": cell[3], "twin": cell[4]}) + "\n")
+                judged.append(judge(cell, args.limit))
+    summarize(judged, args.limit)
 
 
 if __name__ == "__main__":
