@@ -128,8 +128,7 @@ inline Cut CutIn(CountedCut cut) {
 // comparison that stops it; the cursors move by one for every element scanned and for every
 // exchange, so the scans' comparisons follow from where the cursors stopped: the distance
 // they covered, less the steps of the exchanges.
-template <typename Counts>
-inline void AddPartition(Counts* tally, int left, int right, CountedCut cut) {
+inline void AddPartition(Tally* tally, int left, int right, CountedCut cut) {
   const std::int64_t exchanges = cut.code >> 1;
   const std::int64_t choice = 4 + 4 * (cut.code & 1);
   tally->assignments += 1 + 3 * exchanges;  // the pivot, and 3 per exchange
@@ -218,25 +217,38 @@ SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items, Tra
   }
 }
 
-// The recursive quicksort's counts in memory, the two counters apart: side by side, the compiler
-// loaded, added and stored both through a vector register at every partition, which takes more
-// instructions than adding to each.
-struct SpacedTally {
-  std::int64_t assignments;
-  std::int64_t apart;
-  std::int64_t comparisons;
+// The counted recursive quicksort's sums, from which its counts follow once it is done (see
+// CountsOf): the partitions' codes, how many partitions chose their pivot with all eight
+// comparisons, how many partitions there were, and their range lengths with the cursors'
+// overlaps. That is one addition to memory per sum and partition, where adding up the counts
+// themselves took a dozen register operations more. The sums lie a word apart: side by side,
+// gcc loaded, added and stored them in pairs through vector registers, which takes more
+// instructions than the additions.
+struct PartitionSums {
+  std::int64_t codes;
+  std::int64_t apart1;
+  std::int64_t fullChoices;
+  std::int64_t apart2;
+  std::int64_t partitions;
+  std::int64_t apart3;
+  std::int64_t spans;  // right - left + i - j
 };
 
-// The counted quicksort of left..right, adding its counts to *tally. The sum stays in memory
-// rather than coming back in two registers: held across the loop, those two pushed the
-// storage's address out to the stack, to be reloaded at every pass.
+// The counted quicksort of left..right, adding to *sums. The sums stay in memory rather than
+// in registers: held across the loop, those pushed the storage's address out to the stack, to
+// be reloaded at every pass.
 template <typename... Tracing>
-void SortIntoT(int left, int right, std::int32_t* items, SpacedTally* tally, Tracing*... trace) {
+void SortIntoT(int left, int right, std::int32_t* items, PartitionSums* sums, Tracing*... trace) {
   for (;;) {
     const CountedCut result = PartitionT<true>(left, right, items, trace...);
-    AddPartition(tally, left, right, result);
+    sums->codes += result.code;
+    sums->fullChoices += result.code & 1;
+    sums->partitions += 1;
+    // Unsigned, since right - left + 2 exceeds an int for the largest arrays.
+    sums->spans += static_cast<std::uint32_t>(right - left) +
+                   static_cast<std::uint32_t>(result.cut.i - result.cut.j);
     if (left < result.cut.j) {
-      SortIntoT(left, result.cut.j, items, tally, trace...);
+      SortIntoT(left, result.cut.j, items, sums, trace...);
     }
     if (result.cut.i >= right) {
       break;
@@ -245,14 +257,23 @@ void SortIntoT(int left, int right, std::int32_t* items, SpacedTally* tally, Tra
   }
 }
 
+// A quicksort's counts from its partitions' sums, as AddPartition counts each partition: with E
+// the exchanges (the codes sum to 2E plus the full choices) and P the partitions, P + 3E
+// assignments, and 4P + 4 per full choice + the spans - 2E comparisons.
+inline Tally CountsOf(const PartitionSums* sums) {
+  const std::int64_t exchanges = (sums->codes - sums->fullChoices) / 2;
+  return {sums->partitions + 3 * exchanges,
+          4 * sums->partitions + 4 * sums->fullChoices + sums->spans - 2 * exchanges};
+}
+
 // The recursive quicksort of left..right; the counted form returns its counts.
 template <bool kCount, typename... Tracing>
 std::conditional_t<kCount, Tally, void> SortT(int left, int right, std::int32_t* items,
                                               Tracing*... trace) {
   if constexpr (kCount) {
-    SpacedTally tally = {0, 0, 0};
-    SortIntoT(left, right, items, &tally, trace...);
-    return {tally.assignments, tally.comparisons};
+    PartitionSums sums = {};
+    SortIntoT(left, right, items, &sums, trace...);
+    return CountsOf(&sums);
   } else {
     // The right part is taken by the loop instead of a second call: the same steps in the same
     // order, with a call depth that grows with the left parts only.
