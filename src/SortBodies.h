@@ -947,7 +947,7 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
       RecordStructure(trace..., TraceKind::kPass, w);
     }
     if constexpr (kCount) {
-      // The pass's pairs start at 0, 2w, 4w, ...: pairs of them, and their lefts' sum.
+      // The pass's pairs of runs start at 0, 2w, 4w, ...: their starts sum to w P (P - 1).
       const std::int64_t pairs = (n + w - 1) / (2 * w);
       counted -= w * pairs * (pairs - 1);
     }
