@@ -124,19 +124,51 @@ inline Cut CutIn(CountedCut cut) {
                    InArray(chosen, items[chosen]));
 }
 
-// The counts of a partition of left..right. A scan counts the elements it passes, not the
-// comparison that stops it; the cursors move by one for every element scanned and for every
-// exchange, so the scans' comparisons follow from where the cursors stopped: the distance
-// they covered, less the steps of the exchanges.
+// Sums over partitions from which their counts follow (see CountsOf): the partitions' codes,
+// how many of them chose their pivot with all eight comparisons, how many partitions there
+// were, and their range lengths with the cursors' overlaps. The counted recursive quicksort
+// keeps them in memory for the whole sort: one addition per sum and partition, where adding up
+// the counts themselves took a dozen register operations more. The sums lie a word apart: side
+// by side, gcc loaded, added and stored them in pairs through vector registers, which takes
+// more instructions than the additions.
+struct PartitionSums {
+  std::int64_t codes;
+  std::int64_t apart1;
+  std::int64_t fullChoices;
+  std::int64_t apart2;
+  std::int64_t partitions;
+  std::int64_t apart3;
+  std::int64_t spans;  // right - left + i - j
+};
+
+// Adds the partition of left..right that ended in cut.
+inline void AddToSums(PartitionSums* sums, int left, int right, CountedCut cut) {
+  sums->codes += cut.code;
+  sums->fullChoices += cut.code & 1;
+  sums->partitions += 1;
+  // Unsigned, since right - left + 2 exceeds an int for the largest arrays.
+  sums->spans +=
+      static_cast<std::uint32_t>(right - left) + static_cast<std::uint32_t>(cut.cut.i - cut.cut.j);
+}
+
+// The counts of the partitions summed. Each takes its pivot (1 assignment) and 3 assignments per
+// exchange; its pivot choice takes 4 comparisons, or 8 when it asked of both ends. A scan counts
+// the elements it passes, not the comparison that stops it; the cursors move by one for every
+// element scanned and for every exchange, so the scans' comparisons follow from where the
+// cursors stopped: the distance they covered (right - left + i - j), less the 2 steps of each
+// exchange. With E the exchanges (the codes sum to 2E plus the full choices) and P the
+// partitions: P + 3E assignments, and 4P + 4 per full choice + the spans - 2E comparisons.
+inline Tally CountsOf(const PartitionSums* sums) {
+  const std::int64_t exchanges = (sums->codes - sums->fullChoices) / 2;
+  return {sums->partitions + 3 * exchanges,
+          4 * sums->partitions + 4 * sums->fullChoices + sums->spans - 2 * exchanges};
+}
+
+// The counts of one partition of left..right, added to *tally.
 inline void AddPartition(Tally* tally, int left, int right, CountedCut cut) {
-  const std::int64_t exchanges = cut.code >> 1;
-  const std::int64_t choice = 4 + 4 * (cut.code & 1);
-  tally->assignments += 1 + 3 * exchanges;  // the pivot, and 3 per exchange
-  // right - left in 32 bits (it stays below 2^31): widening right first made the quicksort keep
-  // a 64-bit copy of it beside the 32-bit one, one register too many, and reload the storage's
-  // address from the stack at every pass of its loop.
-  tally->comparisons += choice + static_cast<std::int64_t>(right - left) +
-                        (static_cast<std::int64_t>(cut.cut.i) - cut.cut.j) - 2 * exchanges;
+  PartitionSums one = {};
+  AddToSums(&one, left, right, cut);
+  AddTally(tally, CountsOf(&one));
 }
 
 template <bool kCount, typename... Tracing>
@@ -217,23 +249,6 @@ SORT_STEP CutOf<kCount> PartitionT(int left, int right, std::int32_t* items, Tra
   }
 }
 
-// The counted recursive quicksort's sums, from which its counts follow once it is done (see
-// CountsOf): the partitions' codes, how many partitions chose their pivot with all eight
-// comparisons, how many partitions there were, and their range lengths with the cursors'
-// overlaps. That is one addition to memory per sum and partition, where adding up the counts
-// themselves took a dozen register operations more. The sums lie a word apart: side by side,
-// gcc loaded, added and stored them in pairs through vector registers, which takes more
-// instructions than the additions.
-struct PartitionSums {
-  std::int64_t codes;
-  std::int64_t apart1;
-  std::int64_t fullChoices;
-  std::int64_t apart2;
-  std::int64_t partitions;
-  std::int64_t apart3;
-  std::int64_t spans;  // right - left + i - j
-};
-
 // The counted quicksort of left..right, adding to *sums. The sums stay in memory rather than
 // in registers: held across the loop, those pushed the storage's address out to the stack, to
 // be reloaded at every pass.
@@ -241,12 +256,7 @@ template <typename... Tracing>
 void SortIntoT(int left, int right, std::int32_t* items, PartitionSums* sums, Tracing*... trace) {
   for (;;) {
     const CountedCut result = PartitionT<true>(left, right, items, trace...);
-    sums->codes += result.code;
-    sums->fullChoices += result.code & 1;
-    sums->partitions += 1;
-    // Unsigned, since right - left + 2 exceeds an int for the largest arrays.
-    sums->spans += static_cast<std::uint32_t>(right - left) +
-                   static_cast<std::uint32_t>(result.cut.i - result.cut.j);
+    AddToSums(sums, left, right, result);
     if (left < result.cut.j) {
       SortIntoT(left, result.cut.j, items, sums, trace...);
     }
@@ -255,15 +265,6 @@ void SortIntoT(int left, int right, std::int32_t* items, PartitionSums* sums, Tr
     }
     left = result.cut.i;
   }
-}
-
-// A quicksort's counts from its partitions' sums, as AddPartition counts each partition: with E
-// the exchanges (the codes sum to 2E plus the full choices) and P the partitions, P + 3E
-// assignments, and 4P + 4 per full choice + the spans - 2E comparisons.
-inline Tally CountsOf(const PartitionSums* sums) {
-  const std::int64_t exchanges = (sums->codes - sums->fullChoices) / 2;
-  return {sums->partitions + 3 * exchanges,
-          4 * sums->partitions + 4 * sums->fullChoices + sums->spans - 2 * exchanges};
 }
 
 // The recursive quicksort of left..right; the counted form returns its counts.
