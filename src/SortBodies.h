@@ -972,11 +972,7 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
                            InArray(taken, from[taken]));
         }
         // Ties take the left run's element first.
-        if (from[li] > from[ri]) {
-          to[out++] = from[ri++];
-        } else {
-          to[out++] = from[li++];
-        }
+        to[out++] = from[li] > from[ri] ? from[ri++] : from[li++];
       }
       if constexpr (kCount) {
         // One comparison per element placed while both runs held elements: out - left, since
