@@ -971,7 +971,9 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
           RecordAssignment(trace..., TraceRule::kMergeTake, {TracePlace::kBuffer, out, from[taken]},
                            InArray(taken, from[taken]));
         }
-        // Ties take the left run's element first.
+        // Ties take the left run's element first. One conditional, not an if and an else: from
+        // those gcc laid the uncounted form out with two taken branches for every element taken
+        // from the left run, a tenth slower than the counted form on sorted input.
         to[out++] = from[li] > from[ri] ? from[ri++] : from[li++];
       }
       if constexpr (kCount) {
