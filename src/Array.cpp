@@ -18,58 +18,47 @@ namespace {
 constexpr double kExchangedShare = 0.1;
 constexpr std::int64_t kSortedTenths = 9;
 
-// The exchanging generators' positions are made a block at a time, a block ahead of the
-// exchanges, and every exchange asks for the elements of the one kExchangeLead places after
-// it: the exchanges' cache misses overlap in one continuous stream, where a loop that first
-// asked for a whole block and then exchanged it let the stream run dry at the end of every
-// block. Positions depend on the draws alone, so the exchanges run in their order on the same
-// positions and the arrays are the same.
-constexpr int kPositionBlock = 128;
-constexpr int kExchangeLead = 96;  // at most kPositionBlock: the next block is made by then
-constexpr int kPositionRing = 2 * kPositionBlock;
+// Every exchange of the exchanging generators makes the positions of the one kExchangeLead
+// places after it and asks for their elements (`__builtin_prefetch`), so that the cache
+// misses of the next kExchangeLead exchanges overlap with the one being made, in one
+// continuous stream. The positions are made in the same loop, not a block at a time between
+// runs of exchanges: their arithmetic then runs while the misses are outstanding, where a
+// block of it let the stream run dry. Positions depend on the draws alone, so the exchanges
+// run in their order on the same positions and the arrays are the same.
+constexpr int kExchangeLead = 96;
+constexpr int kPositionRing = 128;  // a power of two above kExchangeLead
 
-// The positions of two consecutive blocks of exchanges: the one being exchanged and the next.
+// The positions of the exchange being made and of the kExchangeLead after it.
 struct PositionRing {
   std::uint32_t p[kPositionRing];
   std::uint32_t q[kPositionRing];
 };
 
 // Exchanges items[p] and items[q] for every pair of positions in order, where
-// makeBlock(p, q, length) writes the next length pairs (at most kPositionBlock) to p and q.
-template <typename MakeBlock>
-void ExchangeInOrder(std::int32_t* items, std::int64_t exchanges, MakeBlock makeBlock) {
-  PositionRing ring;
-  const auto make = [&](std::int64_t start) {
-    const std::int64_t left = exchanges - start;
-    const int length = left < kPositionBlock ? static_cast<int>(left) : kPositionBlock;
-    const std::int64_t at = start % kPositionRing;
-    makeBlock(ring.p + at, ring.q + at, length);
-  };
+// makePositions(p, q, length) writes the next length pairs (at most kExchangeLead) to p and q.
+template <typename MakePositions>
+void ExchangeInOrder(std::int32_t* items, std::int64_t exchanges, MakePositions makePositions) {
   if (exchanges <= 0) {
     return;
   }
-  make(0);
-  for (std::int64_t k = 0; k < kExchangeLead && k < exchanges; ++k) {
+  PositionRing ring;
+  const std::int64_t first = exchanges < kExchangeLead ? exchanges : kExchangeLead;
+  makePositions(ring.p, ring.q, static_cast<int>(first));
+  for (std::int64_t k = 0; k < first; ++k) {
     __builtin_prefetch(items + ring.p[k], 1);
     __builtin_prefetch(items + ring.q[k], 1);
   }
-  for (std::int64_t start = 0; start < exchanges; start += kPositionBlock) {
-    const std::int64_t end =
-        exchanges - start > kPositionBlock ? start + kPositionBlock : exchanges;
-    if (end < exchanges) {
-      make(end);
+  for (std::int64_t k = 0; k < exchanges; ++k) {
+    if (k + kExchangeLead < exchanges) {
+      const std::int64_t ahead = (k + kExchangeLead) % kPositionRing;
+      makePositions(ring.p + ahead, ring.q + ahead, 1);
+      __builtin_prefetch(items + ring.p[ahead], 1);
+      __builtin_prefetch(items + ring.q[ahead], 1);
     }
-    for (std::int64_t k = start; k < end; ++k) {
-      if (k + kExchangeLead < exchanges) {
-        const std::int64_t ahead = (k + kExchangeLead) % kPositionRing;
-        __builtin_prefetch(items + ring.p[ahead], 1);
-        __builtin_prefetch(items + ring.q[ahead], 1);
-      }
-      const std::int64_t at = k % kPositionRing;
-      const std::int32_t held = items[ring.p[at]];
-      items[ring.p[at]] = items[ring.q[at]];
-      items[ring.q[at]] = held;
-    }
+    const std::int64_t at = k % kPositionRing;
+    const std::int32_t held = items[ring.p[at]];
+    items[ring.p[at]] = items[ring.q[at]];
+    items[ring.q[at]] = held;
   }
 }
 

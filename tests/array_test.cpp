@@ -218,8 +218,8 @@ const RandomGenerator kRandomGenerators[] = {
     {"GenerateAlmostSorted", GenerateAlmostSorted, PlainAlmostSorted},
 };
 
-// Every size up to 4096 covers the first draw blocks, position blocks and the lead of the
-// exchanges ending at every place within them.
+// Every size up to 4096 covers the first draw blocks, the ring of positions wrapping and the lead
+// of the exchanges ending at every place within them.
 TEST(ArrayTest, RandomArrangementsFollowThePlainDrawsAtEverySmallSize) {
   for (const unsigned seed : {kTestSeed, 4294967295u}) {
     for (const RandomGenerator& generator : kRandomGenerators) {
