@@ -18,17 +18,22 @@ namespace {
 constexpr double kExchangedShare = 0.1;
 constexpr std::int64_t kSortedTenths = 9;
 
-// Every exchange of the exchanging generators makes the positions of the one kExchangeLead
-// places after it and asks for their elements (`__builtin_prefetch`), so that the cache
-// misses of the next kExchangeLead exchanges overlap with the one being made, in one
-// continuous stream. The positions are made in the same loop, not a block at a time between
-// runs of exchanges: their arithmetic then runs while the misses are outstanding, where a
-// block of it let the stream run dry. Positions depend on the draws alone, so the exchanges
-// run in their order on the same positions and the arrays are the same.
+// Every exchange of the exchanging generators asks for the elements of the one kExchangeLead
+// places after it (`__builtin_prefetch`), so that the cache misses of the next kExchangeLead
+// exchanges overlap with the one being made, in one continuous stream. Their positions are
+// made kPositionGroup at a time, each group just before its first prefetch: with the lead
+// longer than a group, the stream still runs while a group is made. (Made a block of 128 ahead
+// of a lead of at most 128, the stream ran dry while the next block was made; made one at a
+// time, interleaved with every exchange, they ran slower still where the page walks decide,
+// from about 10^9 elements.) Positions depend on the draws alone, so the exchanges run in
+// their order on the same positions and the arrays are the same.
 constexpr int kExchangeLead = 96;
-constexpr int kPositionRing = 128;  // a power of two above kExchangeLead
+constexpr int kPositionGroup = 32;
+constexpr int kPositionRing = kExchangeLead + kPositionGroup;
+static_assert(kExchangeLead % kPositionGroup == 0 && kPositionRing % kPositionGroup == 0,
+              "a group never wraps around the ring");
 
-// The positions of the exchange being made and of the kExchangeLead after it.
+// The positions of the exchange being made and of the kPositionRing - 1 after it.
 struct PositionRing {
   std::uint32_t p[kPositionRing];
   std::uint32_t q[kPositionRing];
@@ -42,23 +47,34 @@ void ExchangeInOrder(std::int32_t* items, std::int64_t exchanges, MakePositions 
     return;
   }
   PositionRing ring;
-  const std::int64_t first = exchanges < kExchangeLead ? exchanges : kExchangeLead;
-  makePositions(ring.p, ring.q, static_cast<int>(first));
-  for (std::int64_t k = 0; k < first; ++k) {
+  std::int64_t made = exchanges < kExchangeLead ? exchanges : kExchangeLead;
+  makePositions(ring.p, ring.q, static_cast<int>(made));
+  for (std::int64_t k = 0; k < made; ++k) {
     __builtin_prefetch(items + ring.p[k], 1);
     __builtin_prefetch(items + ring.q[k], 1);
   }
-  for (std::int64_t k = 0; k < exchanges; ++k) {
-    if (k + kExchangeLead < exchanges) {
-      const std::int64_t ahead = (k + kExchangeLead) % kPositionRing;
-      makePositions(ring.p + ahead, ring.q + ahead, 1);
-      __builtin_prefetch(items + ring.p[ahead], 1);
-      __builtin_prefetch(items + ring.q[ahead], 1);
+  for (std::int64_t start = 0; start < exchanges; start += kPositionGroup) {
+    // Into the slots of the group before this one, which is done.
+    if (made < exchanges) {
+      const std::int64_t left = exchanges - made;
+      const int length = left < kPositionGroup ? static_cast<int>(left) : kPositionGroup;
+      const std::int64_t at = made % kPositionRing;
+      makePositions(ring.p + at, ring.q + at, length);
+      made += length;
     }
-    const std::int64_t at = k % kPositionRing;
-    const std::int32_t held = items[ring.p[at]];
-    items[ring.p[at]] = items[ring.q[at]];
-    items[ring.q[at]] = held;
+    const std::int64_t end =
+        exchanges - start > kPositionGroup ? start + kPositionGroup : exchanges;
+    for (std::int64_t k = start; k < end; ++k) {
+      if (k + kExchangeLead < made) {
+        const std::int64_t ahead = (k + kExchangeLead) % kPositionRing;
+        __builtin_prefetch(items + ring.p[ahead], 1);
+        __builtin_prefetch(items + ring.q[ahead], 1);
+      }
+      const std::int64_t at = k % kPositionRing;
+      const std::int32_t held = items[ring.p[at]];
+      items[ring.p[at]] = items[ring.q[at]];
+      items[ring.q[at]] = held;
+    }
   }
 }
 
