@@ -27,6 +27,7 @@ SORT = "src/SortBodies.h"
 MAIN = "src/main.cpp"
 ENTRY = "src/sortbench.cpp"
 ARRAY_H = "src/Array.h"
+ARRAY_CPP = "src/Array.cpp"
 HARNESS_H = "src/SortHarness.h"
 STOPWATCH = "src/StopWatch.cpp"
 TRACE_CLI = "src/TraceCli.cpp"
@@ -123,8 +124,11 @@ FAULTS = [
     ("merge-halving", "halving: a third instead of a half to the left",
      SORT, "const int mid = lo + (hi - lo) / 2;", "const int mid = lo + (hi - lo) / 3;"),
     # Bottom-up mergesort.
+    ("exchange-positions-slot", "random exchanges: a group of positions written one slot on",
+     ARRAY_CPP, "const std::int64_t at = made % kPositionRing;",
+     "const std::int64_t at = (made + 1) % kPositionRing;"),
     ("mero-tie", "pair merge: the right run's element first on a tie",
-     SORT, "if (from[li] > from[ri]) {", "if (from[li] >= from[ri]) {"),
+     SORT, "to[out++] = from[li] > from[ri] ?", "to[out++] = from[li] >= from[ri] ?"),
     ("mero-comparisons-large", "pair merge: one comparison more above 100 elements",
      SORT, "*comparisons += counted;", "*comparisons += counted + (n > 100);"),
     ("mero-pass-lefts", "pair merge: the pass's pairs miscounted where the last is short",
