@@ -30,8 +30,7 @@ constexpr std::int64_t kSortedTenths = 9;
 constexpr int kExchangeLead = 96;
 constexpr int kPositionGroup = 32;
 constexpr int kPositionRing = kExchangeLead + kPositionGroup;
-static_assert(kExchangeLead % kPositionGroup == 0 && kPositionRing % kPositionGroup == 0,
-              "a group never wraps around the ring");
+static_assert(kExchangeLead % kPositionGroup == 0, "a group never wraps around the ring");
 
 // The positions of the exchange being made and of the kPositionRing - 1 after it.
 struct PositionRing {

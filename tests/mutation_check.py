@@ -124,9 +124,6 @@ FAULTS = [
     ("merge-halving", "halving: a third instead of a half to the left",
      SORT, "const int mid = lo + (hi - lo) / 2;", "const int mid = lo + (hi - lo) / 3;"),
     # Bottom-up mergesort.
-    ("exchange-positions-slot", "random exchanges: a group of positions written one slot on",
-     ARRAY_CPP, "const std::int64_t at = made % kPositionRing;",
-     "const std::int64_t at = (made + 1) % kPositionRing;"),
     ("mero-tie", "pair merge: the right run's element first on a tie",
      SORT, "to[out++] = from[li] > from[ri] ?", "to[out++] = from[li] >= from[ri] ?"),
     ("mero-comparisons-large", "pair merge: one comparison more above 100 elements",
@@ -142,6 +139,10 @@ FAULTS = [
      SORT, "    while (left < n) {", "    while (left < n - 1) {"),
     ("mero-pass-assignments", "assignments: n - 1 per pass",
      SORT, "*assignments += passes * n;", "*assignments += passes * (n - 1);"),
+    # Random generators.
+    ("exchange-positions-slot", "random exchanges: a group of positions written one slot on",
+     ARRAY_CPP, "const std::int64_t at = made % kPositionRing;",
+     "const std::int64_t at = (made + 1) % kPositionRing;"),
     # Size parser.
     ("size-saturation", "size: the saturation removed, over-long numbers wrap",
      MAIN, "if (value <= kLargestSize) {", "if (true) {"),
