@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "MethodText.h"
 #include "SortHarness.h"
 #include "Trace.h"
 #include "main.h"
@@ -41,13 +42,24 @@ bool ParseWhole(const char* text, std::int64_t low, std::int64_t high, std::int6
   return ParseDecimal(text, text + std::strlen(text), low, high, value);
 }
 
-constexpr const char* kUsage =
-    "usage: sortbench-trace METHOD ARRANGEMENT SIZE [--seed N | --seed=N]\n"
-    "       sortbench-trace METHOD --values V1,V2,...\n"
-    "Sorts one array with METHOD (qui, quio, hea, heao, mer, mero) and writes every counted\n"
-    "assignment and comparison, in order, as JSON to standard output. ARRANGEMENT is one of\n"
-    "sor, ran, als, inv; SIZE and the number of values lie between 1 and 4096. ran and als\n"
-    "draw from seed N (0 to 4294967295; default the clock's second), which the trace records.\n";
+constexpr ConstText<512> UsageText() {
+  ConstText<512> text = {};
+  Append(&text,
+         "usage: sortbench-trace METHOD ARRANGEMENT SIZE [--seed N | --seed=N]\n"
+         "       sortbench-trace METHOD --values V1,V2,...\n"
+         "Sorts one array with METHOD (");
+  AppendMethodCodes(&text);
+  Append(&text,
+         ") and writes every counted\n"
+         "assignment and comparison, in order, as JSON to standard output. ARRANGEMENT is one of\n"
+         "sor, ran, als, inv; SIZE and the number of values lie between 1 and 4096. ran and als\n"
+         "draw from seed N (0 to 4294967295; default the clock's second), which the trace "
+         "records.\n");
+  return text;
+}
+
+constexpr ConstText<512> kUsageText = UsageText();
+constexpr const char* kUsage = kUsageText.chars;
 
 int Refuse(std::FILE* err, const char* message, const char* argument) {
   std::fprintf(err, "sortbench-trace: ");
@@ -191,9 +203,13 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::memcpy(array.items, input.items,
               static_cast<std::size_t>(input.count) * sizeof(std::int32_t));
   Trace trace = {};
-  const bool sorted = FindTracedRoutine(method->code)(&array, &trace) && !trace.truncated;
+  const TracedMethod* traced = FindTracedMethod(method->code);
+  const bool sorted = traced != nullptr && traced->traced(&array, &trace) && !trace.truncated;
   int status = 0;
-  if (!sorted) {
+  if (traced == nullptr) {
+    std::fprintf(err, "sortbench-trace: no traced form of method \"%s\"\n", method->code);
+    status = 1;
+  } else if (!sorted) {
     status = NoMemory(err);
   } else if (!WriteTraceJson(out, method->code, arrangementCode, typedIn ? nullptr : &seed, &input,
                              &trace, &array)) {

@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "Array.h"
+#include "LogFormat.h"
 #include "SortHarness.h"
 #include "StopWatch.h"
 
@@ -265,12 +266,9 @@ int StopForSortStorage(const Run* run) {
 // Logs the result line, then checks the order.
 int LogResult(Run* run, const Request* request, std::int64_t assignments, std::int64_t comparisons,
               double elapsed) {
-  if (!WriteLog(run->log,
-                "%-13s %-14s; %10d elements; Assignments: %10lld; Comparisons: %10lld; Elapsed "
-                "time: %10.6lf;\n",
-                request->method->label, request->arrangement->label, request->size,
-                static_cast<long long>(assignments), static_cast<long long>(comparisons),
-                elapsed)) {
+  if (!WriteLog(run->log, kResultLineFormat, request->method->label, request->arrangement->label,
+                request->size, static_cast<long long>(assignments),
+                static_cast<long long>(comparisons), elapsed)) {
     return StopForLog();
   }
   const int position = IsSorted(&run->array);

@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "Array.h"
+#include "MethodText.h"
 #include "main.h"
 #include "version.h"
 
@@ -23,29 +24,38 @@ namespace {
 
 constexpr char kUsageLine[] = "Usage: sortbench [--seed N] [--help | --version]\n";
 
-constexpr char kUsage[] =
-    "Usage: sortbench [--seed N] [--help | --version]\n"
-    "\n"
-    "Runs the sorting experiments listed in in.txt in the current directory and writes one\n"
-    "line per experiment to log.txt there, replacing an earlier log. in.txt starts with the\n"
-    "line SortingInput.dat; every further line reads SIZE;ARRANGEMENT;PRINT;METHOD:\n"
-    "  SIZE         1 to 2147483647\n"
-    "  ARRANGEMENT  sor (sorted), ran (random), als (almost sorted), inv (inverted)\n"
-    "  PRINT        pri (echo the array on standard output) or npr\n"
-    "  METHOD       qui, quio (quicksort), hea, heao (heapsort), mer, mero (mergesort)\n"
-    "\n"
-    "  --seed N     draw the ran and als arrays from N (0 to 4294967295) and the line's\n"
-    "               number: every line gets its own array, and the same N the same arrays\n"
-    "               on every run. Without it they are drawn from the clock's second, so\n"
-    "               lines run within one second sort the same array.\n"
-    "\n"
-    "Other arguments are ignored; one that starts with - is named on standard error. While a\n"
-    "run goes on in a directory, another one started there ends at once with status 1 and\n"
-    "leaves its log alone. Exit status: 0 when the whole script ran, 1 when a file, the\n"
-    "header or storage fails, 2 for a wrong --seed, 4 when a sort left its array unsorted.\n"
-    "\n"
-    "Full description: README.md at the top of the source tree; cmake --install puts a copy\n"
-    "in PREFIX/share/doc/sortbench.\n";
+constexpr ConstText<1536> UsageText() {
+  ConstText<1536> text = {};
+  Append(&text,
+         "Usage: sortbench [--seed N] [--help | --version]\n"
+         "\n"
+         "Runs the sorting experiments listed in in.txt in the current directory and writes one\n"
+         "line per experiment to log.txt there, replacing an earlier log. in.txt starts with the\n"
+         "line SortingInput.dat; every further line reads SIZE;ARRANGEMENT;PRINT;METHOD:\n"
+         "  SIZE         1 to 2147483647\n"
+         "  ARRANGEMENT  sor (sorted), ran (random), als (almost sorted), inv (inverted)\n"
+         "  PRINT        pri (echo the array on standard output) or npr\n"
+         "  METHOD       ");
+  AppendMethodFamilies(&text);
+  Append(&text,
+         "\n"
+         "\n"
+         "  --seed N     draw the ran and als arrays from N (0 to 4294967295) and the line's\n"
+         "               number: every line gets its own array, and the same N the same arrays\n"
+         "               on every run. Without it they are drawn from the clock's second, so\n"
+         "               lines run within one second sort the same array.\n"
+         "\n"
+         "Other arguments are ignored; one that starts with - is named on standard error. While a\n"
+         "run goes on in a directory, another one started there ends at once with status 1 and\n"
+         "leaves its log alone. Exit status: 0 when the whole script ran, 1 when a file, the\n"
+         "header or storage fails, 2 for a wrong --seed, 4 when a sort left its array unsorted.\n"
+         "\n"
+         "Full description: README.md at the top of the source tree; cmake --install puts a copy\n"
+         "in PREFIX/share/doc/sortbench.\n");
+  return text;
+}
+
+constexpr ConstText<1536> kUsage = UsageText();
 
 // Reads the command line. --help, -h and --version are answered (the first of them, wherever
 // it stands) and a wrong --seed is refused, both without touching in.txt or log.txt; every
@@ -91,7 +101,7 @@ bool ReadArguments(int argc, char** argv, SeedSource* seeds, int* status) {
     if (std::strcmp(question, "--version") == 0) {
       std::printf("sortbench %s\n", SORTBENCH_VERSION);
     } else {
-      std::fputs(kUsage, stdout);
+      std::fputs(kUsage.chars, stdout);
     }
     *status = std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
     return true;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,8 +132,8 @@ std::string HeapPhasesFault(const Trace* trace, std::int64_t count) {
       continue;
     }
     if (event.span[0] != m - 1) {
-      return at + "extract " + std::to_string(event.span[0]) + " where " +
-             std::to_string(m - 1) + " was due";
+      return at + "extract " + std::to_string(event.span[0]) + " where " + std::to_string(m - 1) +
+             " was due";
     }
     m = event.span[0];
     exchangeEnd = k + 3;
@@ -157,9 +158,9 @@ void ExpectLaw(const Method& method, const std::vector<std::int32_t>& input, con
   method.sort(&counted, &assignments, &comparisons);
   Array traced = MakeArray(input);
   Trace trace = {};
-  const TracedRoutine routine = FindTracedRoutine(method.code);
+  const TracedMethod* routine = FindTracedMethod(method.code);
   ASSERT_NE(routine, nullptr);
-  ASSERT_TRUE(routine(&traced, &trace));
+  ASSERT_TRUE(routine->traced(&traced, &trace));
   ASSERT_FALSE(trace.truncated);
   const Replay replay = Play(input, &trace);
   const std::string where = std::string(what) + ", " + std::to_string(input.size()) + " elements";
@@ -212,14 +213,45 @@ INSTANTIATE_TEST_SUITE_P(Methods, TraceLawTest, testing::ValuesIn(kMethods),
                            return std::string(instance.param.code);
                          });
 
+// The rules a method's trace holds are exactly its row's in methods.def (which methods.json
+// gives the pages): no event follows a rule the row leaves out, and every rule it names occurs.
+TEST_P(TraceLawTest, EventsFollowExactlyTheRulesOfTheMethodsRow) {
+  const Method& method = GetParam();
+  const TracedMethod* row = FindTracedMethod(method.code);
+  ASSERT_NE(row, nullptr) << method.code;
+  EXPECT_STREQ(row->code, method.code);
+  const std::set<TraceRule> declared(row->rules, row->rules + row->ruleCount);
+  EXPECT_EQ(declared.size(), static_cast<std::size_t>(row->ruleCount)) << "a rule named twice";
+  std::set<TraceRule> seen;
+  for (int n = 1; n <= 70; ++n) {
+    for (const Arrangement& arrangement : kArrangements) {
+      Array array =
+          MakeArray(Generated(arrangement.generate, n, kTestSeed + static_cast<unsigned>(n)));
+      Trace trace = {};
+      ASSERT_TRUE(row->traced(&array, &trace) && !trace.truncated);
+      for (std::int64_t k = 0; k < trace.count; ++k) {
+        const TraceRule rule = trace.events[k].rule;
+        if (rule != TraceRule::kNone) {
+          seen.insert(rule);
+          ASSERT_TRUE(declared.count(rule) == 1)
+              << method.code << " traces rule " << TraceRuleName(rule) << ", not in its row";
+        }
+      }
+      FreeTrace(&trace);
+      FreeArray(&array);
+    }
+  }
+  EXPECT_EQ(seen, declared) << method.code << ": a rule of its row never occurs";
+}
+
 // The events of a trace as the JSON writer puts them, one per line.
 std::vector<std::string> WrittenEvents(const char* code, const std::vector<std::int32_t>& input) {
   Array array = MakeArray(input);
   Array kept = MakeArray(input);
   Trace trace = {};
   std::vector<std::string> events;
-  const TracedRoutine routine = FindTracedRoutine(code);
-  if (routine != nullptr && routine(&array, &trace) && !trace.truncated) {
+  const TracedMethod* routine = FindTracedMethod(code);
+  if (routine != nullptr && routine->traced(&array, &trace) && !trace.truncated) {
     std::FILE* out = std::tmpfile();
     if (WriteTraceJson(out, code, "values", nullptr, &kept, &trace, &array)) {
       const std::string json = ReadAll(out);

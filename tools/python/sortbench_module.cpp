@@ -311,11 +311,14 @@ py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::arra
   const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(std::int32_t);
   std::memcpy(record->input.items, values.data(), bytes);
   std::memcpy(record->output.items, values.data(), bytes);
+  const TracedMethod* traced = FindTracedMethod(method->code);
+  if (traced == nullptr) {
+    throw py::value_error("method '" + std::string(method->code) + "' has no traced form");
+  }
   bool sorted = false;
   {
     py::gil_scoped_release unlocked;
-    sorted = FindTracedRoutine(method->code)(&record->output, &record->trace) &&
-             !record->trace.truncated;
+    sorted = traced->traced(&record->output, &record->trace) && !record->trace.truncated;
   }
   if (!sorted) {
     RaiseMemoryError("not enough memory to trace");

@@ -29,7 +29,6 @@ struct Session {
   std::int64_t comparisons;
 };
 
-constexpr int kMethodCount = static_cast<int>(sizeof kMethods / sizeof kMethods[0]);
 constexpr int kArrangementCount = static_cast<int>(sizeof kArrangements / sizeof kArrangements[0]);
 
 void DropJson(Session* session) {
@@ -117,7 +116,8 @@ SORTBENCH_EXPORT(sb_trace) long Run(Session* session, int k) {
   std::memcpy(array.items, input->items,
               static_cast<std::size_t>(input->count) * sizeof(std::int32_t));
   Trace trace = {};
-  bool done = FindTracedRoutine(kMethods[k].code)(&array, &trace) && !trace.truncated;
+  const TracedMethod* traced = FindTracedMethod(kMethods[k].code);
+  bool done = traced != nullptr && traced->traced(&array, &trace) && !trace.truncated;
   if (done) {
     std::FILE* out = open_memstream(&session->json, &session->jsonLength);
     done = out != nullptr;
