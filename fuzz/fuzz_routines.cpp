@@ -4,8 +4,9 @@
 // must agree: the same sorted permutation of the input, and the reference's counts.
 //
 // Input layout:
-//   byte 0  method: byte % 6, in the order of kMethods. For the iterative quicksort, k = byte / 6
-//           % 8 above 0 starts its stack at capacity k - 1, so that the stack has to grow.
+//   byte 0  method: byte % kMethodCount (6), in the order of kMethods. For the iterative
+//           quicksort, k = byte / kMethodCount % 8 above 0 starts its stack at capacity k - 1,
+//           so that the stack has to grow.
 //   byte 1  size. Bit 7 clear: as many elements as the body writes (1 to 4096). Bit 7 set: a
 //           size where a routine changes course: kBoundarySizes[(byte & 31) modulo their
 //           number], moved by ((byte >> 5) & 3) - 1 (one less, itself, one or two more).
@@ -232,8 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Input input = {};
-  input.method = &kMethods[data[0] % 6];
-  const int capacity = data[0] / 6 % 8;
+  input.method = &kMethods[data[0] % kMethodCount];
+  const int capacity = data[0] / kMethodCount % 8;
   input.stackCapacity = input.method->trySort == TryQuickSortO && capacity > 0 ? capacity - 1 : -1;
   input.boundarySize = (data[1] & 0x80) != 0;
   input.pattern = data[2] & 15;

@@ -28,6 +28,7 @@
 #include "Array.h"
 #include "main.h"
 #include "reference_sort.h"
+#include "test_util.h"
 
 // 1: a log write that fails while the driver runs must end the run with "File can't be
 // written" on the console, status 1 and no later write. Build with 0 for a driver that does
@@ -50,7 +51,9 @@ constexpr std::size_t kLineBufferSize = 8192;
 constexpr char kHeader[] = "SortingInput.dat";
 constexpr char kErase[] = "\r\033[K";
 
-// The script rules' tables, written out again so that a wrong entry in the driver's shows.
+// The script rules' tables. The methods come from the registry (methods.def), whose labels and
+// titles the methods-json test pins; the arrangements are written out again, so that a wrong
+// entry in the driver's shows.
 struct MethodRule {
   const char* code;
   const char* label;
@@ -58,9 +61,9 @@ struct MethodRule {
 };
 
 const MethodRule kMethodRules[] = {
-    {"qui", "Quicksort;", "Quicksort:"}, {"quio", "QuicksortO;", "QuicksortO:"},
-    {"hea", "Heapsort;", "Heapsort:"},   {"heao", "HeapsortO;", "HeapsortO:"},
-    {"mer", "Mergesort;", "Mergesort:"}, {"mero", "MergesortO;", "MergesortO:"},
+#define SORTBENCH_METHOD(code, routine, tryRoutine, uncounted, traced, label, title, ...) \
+  {code, label ";", title},
+#include "methods.def"
 };
 
 struct ArrangementRule {
@@ -334,13 +337,9 @@ Outcome Expect(const Piece& piece, const Controls* controls, std::map<RedoneKey,
   }
 
   const Redone& redone = Redo(done, method, arrangement, size);
-  char line[400];
-  std::snprintf(line, sizeof line,
-                "%-13s %-14s; %10d elements; Assignments: %10lld; Comparisons: %10lld; Elapsed "
-                "time: ",
-                method->label, arrangement->label, size, static_cast<long long>(redone.assignments),
-                static_cast<long long>(redone.comparisons));
-  outcome.entry = line;
+  outcome.entry = ResultLineBeforeTime(method->label, arrangement->label, size,
+                                       static_cast<long long>(redone.assignments),
+                                       static_cast<long long>(redone.comparisons));
   outcome.result = true;
   if (printText == "pri") {
     outcome.echo =
@@ -352,7 +351,8 @@ Outcome Expect(const Piece& piece, const Controls* controls, std::map<RedoneKey,
   return outcome;
 }
 
-// An elapsed time as "%10.6lf;\n" writes it: blanks, digits, a point, six digits.
+// An elapsed time as kElapsedField, "%10.6lf;\n", writes it: blanks, digits, a point, six
+// digits.
 bool SkipElapsed(const std::string& log, std::size_t* at) {
   std::size_t k = *at;
   while (k < log.size() && log[k] == ' ') {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SortHarness.h"
 #include "main.h"
 #include "test_util.h"
 
@@ -51,12 +52,7 @@ Outcome RunText(const std::string& text, SeedSource seeds = {false, 0, FixedCloc
 
 std::string Result(const char* method, const char* arrangement, int size, long long assignments,
                    long long comparisons) {
-  char line[256];
-  std::snprintf(line, sizeof line,
-                "%-13s %-14s; %10d elements; Assignments: %10lld; Comparisons: %10lld; Elapsed "
-                "time: T;\n",
-                method, arrangement, size, assignments, comparisons);
-  return line;
+  return ResultLine(method, arrangement, size, assignments, comparisons);
 }
 
 const char kHeader[] = "SortingInput.dat\n";
@@ -68,7 +64,7 @@ TEST(DriverTest, ResultLineLayout) {
             "Quicksort;    Sorted;       ;         10 elements; Assignments:         24; "
             "Comparisons:         67; Elapsed time: T;\n");
   // Seconds with six decimals in ten columns.
-  const std::string tag = "Elapsed time: ";
+  const std::string tag = kElapsedTag;
   const std::size_t at = outcome.unmasked.rfind(tag);
   ASSERT_NE(at, std::string::npos) << outcome.unmasked;
   const std::string time = outcome.unmasked.substr(at + tag.size());
@@ -270,15 +266,11 @@ TEST(DriverTest, EchoPrintsTitleAndArrayBeforeAndAfter) {
   EXPECT_EQ(outcome.console, "MergesortO:\n\nArray:\n2 - 1 - 0 - \n\nArray:\n0 - 1 - 2 - \n");
   EXPECT_EQ(outcome.log, "log.txt\n" + Result("MergesortO;", "Inverted;", 3, 6, 2) +
                              Result("Quicksort;", "Sorted;", 10, 24, 67));
-  // Every method's title.
-  const std::pair<const char*, const char*> titles[] = {
-      {"qui", "Quicksort:"},  {"quio", "QuicksortO:"}, {"hea", "Heapsort:"},
-      {"heao", "HeapsortO:"}, {"mer", "Mergesort:"},   {"mero", "MergesortO:"},
-  };
-  for (const auto& [code, title] : titles) {
-    EXPECT_EQ(RunText(std::string(kHeader) + "2;inv;pri;" + code + "\n").console,
-              std::string(title) + "\n\nArray:\n1 - 0 - \n\nArray:\n0 - 1 - \n")
-        << code;
+  // Every method's title (the registry's titles are pinned by the methods-json test).
+  for (const Method& method : kMethods) {
+    EXPECT_EQ(RunText(std::string(kHeader) + "2;inv;pri;" + method.code + "\n").console,
+              std::string(method.title) + "\n\nArray:\n1 - 0 - \n\nArray:\n0 - 1 - \n")
+        << method.code;
   }
 }
 
@@ -427,9 +419,7 @@ ssize_t WriteUntilFull(void* cookie, const char* buffer, size_t size) {
 // later "pri" line would show its echo.
 TEST(DriverTest, FailedLogWriteEndsTheRun) {
   const std::string header = std::string(kHeader);
-  const std::string result =
-      "Quicksort;    Sorted;       ;         10 elements; Assignments: "
-      "        24; Comparisons:         67; Elapsed time: ";
+  const std::string result = ResultLineBeforeTime("Quicksort;", "Sorted;", 10, 24, 67);
   struct Case {
     const char* what;
     bool buffered;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "SortHarness.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -430,9 +431,9 @@ TEST_F(ProgramTest, WrongSeedIsAUsageError) {
 // seed other arrays.
 TEST_F(ProgramTest, SameSeedSameCounts) {
   std::string script = kHeader;
-  for (const char* method : {"qui", "quio", "hea", "heao", "mer", "mero"}) {
+  for (const Method& method : kMethods) {
     for (const char* arrangement : {"ran", "als"}) {
-      script += std::string("300;") + arrangement + ";npr;" + method + "\n";
+      script += std::string("300;") + arrangement + ";npr;" + method.code + "\n";
     }
   }
   WriteFile(dir_ / "in.txt", script);
@@ -705,9 +706,9 @@ TEST_F(ProgramTest, LoggedTimeIsTheSortsInSeconds) {
   ASSERT_EQ(Run(Launch{.arguments = {"--seed", "9"}}), 0);
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
   const std::string log = ReadFile(dir_ / "log.txt");
-  const std::size_t at = log.find("Elapsed time:");
-  ASSERT_NE(at, std::string::npos) << log;
-  const double logged = std::strtod(log.c_str() + at + 13, nullptr);
+  ResultFields result = {};
+  ASSERT_TRUE(ParseResultLine(log.substr(log.find('\n') + 1), &result)) << log;
+  const double logged = result.seconds;
   EXPECT_LE(logged, wall.count()) << log;
   EXPECT_GE(logged, size * 1e-9) << log;
 }

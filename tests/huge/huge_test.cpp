@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "test_util.h"
+
 extern char** environ;
 
 namespace {
@@ -96,36 +98,18 @@ struct Entry {
 };
 
 // A result line, taken apart and put together again with the program's layout, so that any
-// change to the layout shows too.
+// change to the layout shows too (ParseResultLine).
 Entry ParseEntry(const std::string& text) {
-  Entry entry = {text, "", "", 0, 0, 0, 0.0, false};
-  const std::size_t methodEnd = text.find(';');
-  const std::size_t arrangementEnd = text.find(';', methodEnd + 1);
-  if (methodEnd == std::string::npos || arrangementEnd == std::string::npos) {
-    return entry;
-  }
-  entry.method = text.substr(0, methodEnd + 1);
-  std::size_t arrangementStart = methodEnd + 1;
-  while (arrangementStart < text.size() && text[arrangementStart] == ' ') {
-    ++arrangementStart;
-  }
-  entry.arrangement = text.substr(arrangementStart, arrangementEnd + 1 - arrangementStart);
-  const char* rest = text.c_str() + arrangementEnd + 1;
-  while (*rest == ' ' || *rest == ';') {
-    ++rest;
-  }
-  if (std::sscanf(rest, "%lld elements; Assignments: %lld; Comparisons: %lld; Elapsed time: %lf;",
-                  &entry.size, &entry.assignments, &entry.comparisons, &entry.seconds) != 4) {
-    return entry;
-  }
-  char again[512];
-  std::snprintf(again, sizeof again,
-                "%-13s %-14s; %10lld elements; Assignments: %10lld; Comparisons: %10lld; Elapsed "
-                "time: %10.6lf;",
-                entry.method.c_str(), entry.arrangement.c_str(), entry.size, entry.assignments,
-                entry.comparisons, entry.seconds);
-  entry.result = text == again;
-  return entry;
+  ResultFields fields = {"", "", 0, 0, 0, 0.0};
+  const bool result = ParseResultLine(text, &fields);
+  return {text,
+          fields.method,
+          fields.arrangement,
+          fields.size,
+          fields.assignments,
+          fields.comparisons,
+          fields.seconds,
+          result};
 }
 
 // What one script line must log. Counts of -1 are not checked against a fixed value.
