@@ -14,8 +14,9 @@ from unittest import mock
 import devtools
 from helpers import TempDirCase
 from test_page import find_chromium
+from sortbench_report.routines import method_codes
 
-METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
+METHODS = method_codes()
 ARRANGEMENTS = ("sor", "ran", "als", "inv")
 SEED = 20261225
 

@@ -13,10 +13,11 @@ import unittest
 from helpers import TempDirCase
 import devtools
 from test_page import find_chromium
-from sortbench_report.render import trace_code
+from sortbench_report import routines
+from sortbench_report.render import templating, trace_code
 from sortbench_report.models import trace as trace_model
 
-METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
+METHODS = routines.method_codes()
 
 # sortbench-trace qui --values 2,1, the smallest trace with a partition, scans and an exchange.
 SMALL = {
@@ -87,6 +88,37 @@ class RulesTest(unittest.TestCase):
                 self.assertLessEqual(set(rules), known)
                 for rule in rules:
                     self.assertIn(rule, trace_code.RULES, "a rule without words")
+
+    def test_each_descriptor_fits_its_method_s_row(self):
+        # The rules methods.json gives a method are the rules its code panel lights, each with
+        # the words the step is said in; its held values and row are places a trace holds.
+        with open(os.path.join(os.path.dirname(routines.__file__), os.pardir, "methods.json"),
+                  encoding="utf-8") as f:
+            table = json.load(f)["methods"]
+        for row in table:
+            method = row["code"]
+            with self.subTest(method=method):
+                d = routines.descriptor(method)
+                lines = trace_code.rules_of(method)
+                self.assertEqual(sorted(lines), sorted(row["rules"]))
+                self.assertEqual(set(d["phrases"]), set(row["rules"]), "a step without words")
+                self.assertLessEqual({h["place"] for h in d["held"]}, set(trace_model.HELD))
+                if "row" in d:
+                    self.assertIn(d["row"]["place"], trace_model.BLOCKS)
+                for kind in d["cursors"]["reset"]:
+                    self.assertIn(kind, trace_model.STRUCTURE)
+                self.assertLessEqual(set(d["cursors"]["step"]), set(row["rules"]))
+
+    def test_the_pages_scripts_name_no_method(self):
+        # A routine's difference lives in its descriptor: a branch on a method's code in the
+        # scripts would make a new routine need one too.
+        scripts = {"player": templating.joined(templating.PLAYER, "SortbenchPlayer"),
+                   "playground": templating.joined(templating.PLAYGROUND),
+                   "trace page": templating.joined(["trace_page.js"])}
+        for name, text in scripts.items():
+            for method in METHODS:
+                with self.subTest(script=name, method=method):
+                    self.assertIsNone(re.search(r"""["']%s["']""" % method, text))
 
     @unittest.skipUnless(tracer(), "SORTBENCH_TRACE names no sortbench-trace program")
     def test_every_rule_a_trace_holds_has_a_line(self):

@@ -9,6 +9,7 @@ import unittest
 
 from helpers import TempDirCase
 from test_page import chromium, find_chromium
+from sortbench_report import routines
 
 
 def tracer():
@@ -108,10 +109,12 @@ class TracePageTest(TempDirCase):
     def test_browser_shows_the_replayed_state(self):
         browser = find_chromium()
         self.assertIsNotNone(browser, "CI must have Chromium: .ci/run installs it")
-        # The same inverted array (repeated values included) for all six methods, two to a
-        # page, and the log's counts for it from the program itself.
+        # The same inverted array (repeated values included) for every method, two of unlike
+        # shapes to a page, and the log's counts for it from the program itself.
         size = "30"
-        methods = ("qui", "mero", "quio", "hea", "heao", "mer")
+        methods = routines.method_codes()
+        half = (len(methods) + 1) // 2
+        pairs = [tuple(methods[k::half]) for k in range(half)]
         traces = {}
         for method in methods:
             self.write(method + ".json", self.trace(method, "inv", size))
@@ -123,14 +126,14 @@ class TracePageTest(TempDirCase):
         self.assertEqual(run.returncode, 0)
         logged = dict(zip(methods, (tuple(map(int, m)) for m in re.findall(
             r"Assignments: +(\d+); Comparisons: +(\d+);", (self.dir / "log.txt").read_text()))))
-        for pair in (methods[0:2], methods[2:4], methods[4:6]):
-            page = "%s-%s.html" % pair
-            status, _, err = self.run_main("--trace", pair[0] + ".json", "--trace",
-                                           pair[1] + ".json", "--html", page)
+        for pair in pairs:
+            page = "-".join(pair) + ".html"
+            status, _, err = self.run_main(*[a for m in pair for a in ("--trace", m + ".json")],
+                                           "--html", page)
             self.assertEqual(status, 0, err)
             longest = max(traces[m]["counts"]["assignments"] + traces[m]["counts"]["comparisons"]
                           for m in pair)
-            steps = (0, 1, 37, longest // 2, longest - 5, longest) if pair == methods[0:2] \
+            steps = (0, 1, 37, longest // 2, longest - 5, longest) if pair == pairs[0] \
                 else (longest // 3, longest)
             for step in steps:
                 url = (self.dir / page).as_uri() + "#step=%d" % step
@@ -160,7 +163,7 @@ class TracePageTest(TempDirCase):
             self.assertEqual((a, c), logged)
         # A lower row only for the routines with a scratch array or run buffer.
         lower_row = re.search(r'<g id="p%d-aux">(.*?)</g>' % k, dom, re.S)
-        if method not in ("mer", "mero"):
+        if "row" not in routines.descriptor(method):
             self.assertIsNone(lower_row)
             return
         aux = [attributes(t) for t in re.findall(r"<rect [^>]*>", lower_row.group(1))]

@@ -3,16 +3,16 @@ hand-edited trace is refused with a message instead of half shown."""
 
 import json
 
+from .. import routines
 from ..errors import Fail, os_message, shown
 
 METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
 HELD = ("pivot", "temp", "sift")
 BLOCKS = ("array", "scratch", "buffer")
 OPERATORS = ("<", ">", ">=")
-ASSIGNMENT_RULES = {"pivot", "exchange", "sift-hold", "sift-move", "sift-store", "copy",
-                    "merge-take", "merge-rest", "carry"}
-COMPARISON_RULES = {"pivot-choice", "left-scan", "right-scan", "select-min", "sift-child",
-                    "sift-test", "merge-compare"}
+# Each rule is the name of assignments or of comparisons, as the routines' descriptors say.
+ASSIGNMENT_RULES = {r for r, about in routines.rules().items() if about["kind"] == "assignment"}
+COMPARISON_RULES = {r for r, about in routines.rules().items() if about["kind"] == "comparison"}
 # The structure events and their keys, each a position unless named here.
 STRUCTURE = {"partition": ("left", "right", "pivot"), "selection": ("left", "right"),
              "push": ("left", "right"), "pop": ("left", "right"),

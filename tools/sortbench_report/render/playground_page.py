@@ -5,11 +5,13 @@ import base64
 import os
 
 from ..errors import Fail, os_message
-from .templating import environment
+from .templating import PLAYGROUND, environment, joined, source
 from .trace_code import page_data
-from .trace_page import TEMPLATES, player_sources, script_json
+from .trace_page import player_sources, script_json
 
 TEMPLATE = "playground.html.j2"
+# The panels the page opens with, before the address or the user chooses.
+SHOWN = ["qui", "mer"]
 # Where the build put the module; the launcher names it for the build tree and the install.
 MODULE_VARIABLE = "SORTBENCH_PLAYGROUND_MODULE"
 MODULE_HINT = ("the project's CMake builds it as sortbench-trace.wasm when clang can compile "
@@ -35,21 +37,12 @@ def read_module(path):
     return data
 
 
-def _script(name):
-    """A script beside the templates, as it is: it is not a template, its braces are its own."""
-    with open(os.path.join(TEMPLATES, name), encoding="utf-8") as f:
-        text = f.read()
-    if "</script" in text.lower():
-        raise Fail("%s cannot be inlined in a page: it holds \"</script\"" % name)
-    return text
-
-
 def write_playground(path, module_path):
     module = base64.b64encode(read_module(module_path)).decode("ascii")
     script, style = player_sources()
     html = environment().get_template(TEMPLATE).render(
-        module=module, teaching=script_json(page_data()), player_js=script, player_css=style,
-        worker=_script("playground_worker.js"), script=_script("playground.js"))
+        module=module, teaching=script_json(dict(page_data(), shown=SHOWN)), player_js=script,
+        player_css=style, worker=source("playground_worker.js"), script=joined(PLAYGROUND))
     try:
         with open(path, "w", encoding="utf-8") as f:
             f.write(html)

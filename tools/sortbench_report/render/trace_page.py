@@ -2,15 +2,13 @@
 inline script replays the events on the bars beside the routine's code, with the counters."""
 
 import json
-import os
 
 from ..errors import Fail, os_message, shown
 from ..outputs import replacing
-from .templating import environment
+from .templating import PLAYER, environment, joined, source
 from .trace_code import page_data
 
 TEMPLATE = "trace.html.j2"
-TEMPLATES = os.path.join(os.path.dirname(__file__), "templates")
 
 
 def script_json(value):
@@ -21,11 +19,7 @@ def script_json(value):
 
 def player_sources():
     """The player's script and style sheet, for any page that embeds its panels."""
-    with open(os.path.join(TEMPLATES, "trace_player.js"), encoding="utf-8") as f:
-        script = f.read()
-    with open(os.path.join(TEMPLATES, "trace_player.css"), encoding="utf-8") as f:
-        style = f.read()
-    return script, style
+    return joined(PLAYER, "SortbenchPlayer"), source("trace_player.css")
 
 
 def write_trace_page(path, traces):
@@ -36,7 +30,7 @@ def write_trace_page(path, traces):
     script, style = player_sources()
     html = environment().get_template(TEMPLATE).render(
         title=title, traces=traces, data=script_json(dict(page_data(), traces=traces)),
-        player_js=script, player_css=style)
+        player_js=script, player_css=style, page_js=joined(["trace_page.js"]))
     try:
         with replacing(path, "w", encoding="utf-8") as f:
             f.write(html)

@@ -1,0 +1,56 @@
+// Starting: the module loaded in the worker, the controls filled from its tables.
+var bytes = moduleBytes();
+var ready = ask({type: "start", bytes: bytes}, [bytes.buffer]).then(function (answer) {
+  if (answer.error) { showStatus("the sorting module did not start: " + answer.error); return; }
+  info = answer;
+  info.arrangements.forEach(function (a) {
+    var o = document.createElement("option");
+    o.value = a.code; o.textContent = a.label + " (" + a.code + ")";
+    $("arrangement").appendChild(o);
+  });
+  $("largest").textContent = info.largest;
+  for (var k = 0; k < MAX_PANELS; k++) methodOptions($("method" + k), methods[k]);
+  SPEEDS.forEach(function (s) {
+    var o = document.createElement("option");
+    o.value = s; o.textContent = s + "/s";
+    if (s === 10) o.selected = true;
+    $("speed").appendChild(o);
+  });
+  wire();
+  return openAddress();
+});
+
+// What scripts (and the page test) can ask of the page.
+window.playground = {
+  ready: ready,
+  state: function () {
+    return {setup: setup, methods: methods, clock: clock, total: total,
+            panels: panels.map(function (p) { return {method: p.method, counts: counts(p),
+                                                        final: {assignments: String(p.counts.assignments),
+                                                                comparisons: String(p.counts.comparisons)}}; })};
+  },
+  trace: function (setupAsked, method) {
+    return ask({type: "trace", setup: setupAsked, methods: [method]}).then(function (a) {
+      return a.error ? a : decode(a)[0];
+    });
+  },
+  digests: function (cases) { return ask({type: "digest", cases: cases}); },
+  // Types text into the box as a user would; the message beside it and the state after.
+  type: function (text) {
+    $("values").value = text;
+    $("source-values").checked = true;
+    return changed().then(function () {
+      return {message: $("values-message").textContent, state: window.playground.state()};
+    });
+  },
+  lineSeed: function (seed, line) {
+    return ask({type: "lineSeed", seed: seed, line: line}).then(function (a) { return a.seed; });
+  },
+  go: go,
+  record: function (seconds) {
+    var blob = Recorder.start();
+    setTimeout(function () { Recorder.stop(); }, seconds * 1000);
+    return blob;
+  },
+  picture: function () { return Picture.draw().then(function (c) { return c.toDataURL("image/png"); }); }
+};
