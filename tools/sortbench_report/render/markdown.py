@@ -168,3 +168,26 @@ def write_markdown(path, text):
             f.write(text)
     except OSError as e:
         raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)
+
+
+# The entry points every renderer offers (see registry).
+
+def run(path, r):
+    write_markdown(path, document("sortbench report: %s" % r.log.path,
+                                  run_parts(r.log, r.groups, r.fits, r.floor)))
+
+
+def methods(path, r):
+    parts = run_parts(r.log, r.groups, r.fits, r.floor) + methods_parts(r.pair, r.floor)
+    write_markdown(path, document("sortbench report: %s" % r.log.path, parts))
+
+
+def compare(path, r):
+    cmp = r.cmp
+    parts = compare_parts(cmp, r.show_all)
+    for s in r.sides:
+        parts.append(heading(2, "The %s run%s" % ("old" if s.side is cmp.old else "new",
+                                                   "s" if len(s.side.logs) > 1 else "")))
+        parts += run_parts(s.log, s.groups, s.fits, r.floor)
+    write_markdown(path, document("sortbench comparison: %s vs %s" % (cmp.old.name,
+                                                                      cmp.new.name), parts))
