@@ -12,13 +12,13 @@ from ..errors import Fail, os_message, shown
 from ..outputs import replacing
 from ..models.methods import arrangements
 from ..models.summary import thinned
-from .formats import fmt_interval, fmt_opt, fmt_ratio, fmt_seconds, fmt_time
+from .formats import fmt_time
 from .phrases import (COMPACT_HEADER, COMPACT_NUMERIC, COMPARE_HEADER, COMPARE_NUMERIC,
                       METHODS_HEADER, TABLE_HEADER, blind_text, compact_note, compact_rows,
-                      compare_row, count_cell, describe_fit, ended_text, few_runs_text,
-                      fits_heading, log_line, meta_text, method_text, methods_blocks_text,
-                      methods_legend, methods_summary, methods_table_rows, rows_by_key, run_line,
-                      summary_text, table_rows, totals_line, verdict)
+                      compare_row, describe_fit, ended_text, few_runs_text, fits_heading,
+                      log_line, meta_text, method_text, methods_blocks_text, methods_legend,
+                      methods_summary, methods_table_rows, rows_by_key, run_line, summary_text,
+                      table_rows, totals_line)
 
 # Size rows per arrangement's table beyond which it is thinned, as on the page.
 TABLE_ROWS = 200

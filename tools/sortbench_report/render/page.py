@@ -3,7 +3,6 @@
 from .. import labels
 from ..errors import Fail, os_message, shown
 from ..outputs import replacing
-from ..models.fits import BY_SLOPE
 from ..models.methods import arrangements
 from ..models.summary import per_bound, per_nlogn
 from . import figures, formats, phrases
