@@ -154,3 +154,96 @@ class SubcommandTest(TempDirCase):
                 self.assertEqual([p.exists() for p in pages], [new[0] == 0] * 2)
                 if new[0] == 0:
                     self.assertEqual(pages[0].read_bytes(), pages[1].read_bytes())
+
+
+# The subcommand that makes each report, on the fixtures.
+REPORTS = {"run": ["show", "seeded.txt"], "methods": ["methods", "qui,mer", "seeded.txt"],
+           "compare": ["compare", "seeded.txt", "seeded-again.txt"]}
+
+
+class FormatRegistryTest(SubcommandTest):
+    """Every output format as its row in the registry declares it, through the command line."""
+
+    def test_each_format_in_each_report(self):
+        from sortbench_report.render import registry
+        for f in registry.FORMATS:
+            for kind, args in REPORTS.items():
+                with self.subTest(format=f.name, report=kind):
+                    _, usage, _ = self.run_main(args[0], "--help")
+                    if not f.option:
+                        status, out, err = self.run_main(*args)
+                        self.assertEqual((status, err), (0, ""))
+                        self.assertTrue(out)
+                        continue
+                    target = "out." + f.name + (".png" if f.checked else "")
+                    (self.dir / target).unlink(missing_ok=True)
+                    status, out, err = self.run_main(*args, f.option, target)
+                    if kind in f.reports:
+                        self.assertIn(f.option, usage)
+                        self.assertEqual((status, err), (0, ""))
+                        self.assertGreater((self.dir / target).stat().st_size, 0)
+                    else:
+                        self.assertNotIn(f.option, usage)
+                        self.assertEqual(status, 2)
+                        self.assertIn("unrecognized arguments: " + f.option, err)
+                        self.assertFalse((self.dir / target).exists())
+                        # The flag form refuses it too, naming it.
+                        status, _, err = self.run_main("--compare", *args[1:], f.option, target)
+                        self.assertEqual(status, 2)
+                        self.assertIn(f.option, err.splitlines()[-1])
+
+    def test_outputs_are_written_in_order_up_to_the_first_that_fails(self):
+        # The CSV comes before the text, the JSON before the figure.
+        for args, unwritten in (
+                (["--csv", "no/x.csv", "--json", "out.json"], "out.json"),
+                (["--json", "no/x.json", "--plot", "out.png"], "out.png")):
+            with self.subTest(" ".join(args)):
+                status, out, err = self.run_main("show", "seeded.txt", *args)
+                self.assertEqual(status, 2)
+                self.assertIn("cannot write no/x.", err)
+                self.assertEqual(out == "", args[0] == "--csv")
+                self.assertFalse((self.dir / unwritten).exists())
+
+    def test_a_new_format_is_a_module_and_a_row(self):
+        import sys
+        import types
+        from unittest import mock
+        from sortbench_report.render import registry
+
+        def run(path, r):
+            (self.dir / path).write_text("run %s\n" % r.log.path)
+
+        def methods(path, r):
+            (self.dir / path).write_text("methods %s %s\n" % (r.pair.a, r.pair.b))
+        module = types.ModuleType("fake_format")
+        module.run, module.methods = run, methods
+        row = registry.Format("fake", "fake_format", registry.ONE_LOG, written=9,
+                              help="also write the fake")
+        # Not patch.dict on sys.modules: it would drop numpy and the rest on the way out.
+        sys.modules["fake_format"] = module
+        self.addCleanup(sys.modules.pop, "fake_format")
+        with mock.patch.object(registry, "FORMATS", registry.FORMATS + (row,)):
+            for args, written in (
+                    (["show", "seeded.txt", "--fake", "f"], "run seeded.txt\n"),
+                    (["seeded.txt", "--fake", "f"], "run seeded.txt\n"),
+                    (["methods", "qui,mer", "seeded.txt", "--fake", "f"],
+                     "methods Quicksort Mergesort\n")):
+                with self.subTest(" ".join(args)):
+                    status, out, err = self.run_main(*args)
+                    self.assertEqual(status, 0, err)
+                    self.assertIn("== Random ==", out)
+                    self.assertEqual((self.dir / "f").read_text(), written)
+            self.assertRegex(self.run_main("show", "-h")[1],
+                             r"\n  --fake FILE +also write the fake\n")
+            status, _, err = self.run_main("compare", "seeded.txt", "seeded.txt", "--fake", "f")
+            self.assertEqual(status, 2)
+            self.assertIn("unrecognized arguments: --fake", err)
+            status, _, err = self.run_main("--compare", "seeded.txt", "seeded.txt", "--fake", "f")
+            self.assertIn("--csv, --plot, --fake and --methods work on one log", err)
+        needy = registry.Format("fake", "fake_format", registry.ONE_LOG, written=9,
+                                help="also write the fake", needs=("no_such_module_here",))
+        with mock.patch.object(registry, "FORMATS", registry.FORMATS + (needy,)):
+            status, out, err = self.run_main("show", "seeded.txt", "--fake", "g")
+            self.assertEqual((status, out), (2, ""))
+            self.assertIn("--fake needs no_such_module_here", err)
+            self.assertFalse((self.dir / "g").exists())

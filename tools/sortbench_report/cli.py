@@ -5,6 +5,7 @@ import os
 import sys
 
 from .errors import Fail, os_message
+from .render import registry
 
 PROG = "sortbench-report"
 
@@ -16,8 +17,6 @@ UNJUDGED = 4
 INCONCLUSIVE = 5
 
 CORE = ("numpy", "scipy")
-PLOTTING = ("matplotlib",)
-PAGE = ("matplotlib", "jinja2")
 
 
 def _fraction(text):
@@ -70,18 +69,7 @@ def parser():
                    help="--compare: the logs were made with the same --seed, so counts on "
                         "random and almost sorted input are compared exactly, like those on "
                         "sorted and inverted input")
-    p.add_argument("--csv", metavar="FILE", help="also write one CSV row per result line")
-    p.add_argument("--plot", metavar="FILE",
-                   help="also draw a log-log grid (rows: arrangements, columns: "
-                        "assignments, comparisons, seconds) to FILE.png or FILE.svg; "
-                        "the figure is 15 x 4*ROWS inches at 100 dpi, i.e. a PNG of "
-                        "1500 x 400*ROWS pixels, ROWS being the number of arrangements")
-    p.add_argument("--json", metavar="FILE",
-                   help="also write everything the tables show as JSON")
-    p.add_argument("--html", metavar="FILE",
-                   help="also write a self-contained HTML report page")
-    p.add_argument("--markdown", metavar="FILE",
-                   help="also write the tables and fits as GitHub-flavoured Markdown")
+    _output_options(p, registry.options(), flags=True)
     p.add_argument("--methods", metavar="A,B",
                    help="also compare method B with method A (script codes or labels, e.g. "
                         "qui,quio) on every arrangement and size both have: ratios B/A of "
@@ -134,19 +122,32 @@ def _read(path):
     return log
 
 
-def _run_one(args, floor):
+def _outputs(args, kind, what):
+    """The outputs asked for, in the order they are written, once the modules the report and
+    each of them need are there."""
     from . import deps
-    deps.require(CORE, "the report")
-    if args.plot:
-        deps.require(PLOTTING, "--plot")
-    if args.html:
-        deps.require(PAGE, "--html")
-    from .models import fits as fitting, methods, summary
-    from .render import data, text
+    outputs = registry.chosen(args, kind, sys.stdout)
+    deps.require(CORE, what)
+    asked = {f.name for f, _ in outputs}
+    for f in registry.FORMATS:
+        if f.needs and f.name in asked:
+            deps.require(f.needs, f.option)
+    return outputs
 
-    if args.plot:
-        from .render.figures import plot_format
-        fmt = plot_format(args.plot)
+
+def _write(outputs, kind, report):
+    for f, target in outputs:
+        f.write(kind, target, report)
+
+
+def _run_one(args, floor):
+    kind = registry.METHODS if args.methods else registry.RUN
+    outputs = _outputs(args, kind, "the report")
+    from .models import fits as fitting, methods, summary
+
+    for f, target in outputs:
+        if f.checked:
+            f.renderer().check(target)
     if args.methods:
         names = methods.parse_pair(args.methods)
     log = _read(args.log or "log.txt")
@@ -154,40 +155,14 @@ def _run_one(args, floor):
     fits = fitting.fit_all(groups, floor)
     pair = (methods.compare_methods(groups, *names, floor, log.results) if args.methods
             else None)
-    if args.csv:
-        data.write_csv(args.csv, log)
-    sys.stdout.write(text.report(log, groups, fits, floor))
-    if pair:
-        sys.stdout.write(text.methods_report(pair, floor))
-    sys.stdout.flush()
-    if args.json:
-        out = data.run_json(log, groups, fits, floor)
-        if pair:
-            out["methods"] = data.methods_json(pair, floor)
-        data.write_json(args.json, out)
-    if args.plot:
-        from .render.figures import write_plot
-        write_plot(args.plot, fmt, groups, floor)
-    if args.html:
-        from .render import page
-        page.write_page(args.html, page.run_context(log, groups, fits, floor, pair))
-    if args.markdown:
-        from .render import markdown
-        parts = markdown.run_parts(log, groups, fits, floor)
-        if pair:
-            parts += markdown.methods_parts(pair, floor)
-        markdown.write_markdown(args.markdown, markdown.document(
-            "sortbench report: %s" % log.path, parts))
+    _write(outputs, kind, registry.Run(log, groups, fits, floor, pair))
     return 0
 
 
 def _run_compare(args, floor):
-    from . import deps
-    deps.require(CORE, "--compare")
-    if args.html:
-        deps.require(PAGE, "--html")
-    from .models import comparison, fits as fitting, summary
-    from .render import data, text
+    outputs = _outputs(args, registry.COMPARE, "--compare")
+    from .models import comparison
+    from .render import text
 
     if args.to:
         old_paths, new_paths = args.compare, args.to
@@ -206,29 +181,7 @@ def _run_compare(args, floor):
         sys.stderr.write("%s: warning: no experiment is in both sides\n" % PROG)
     for w in cmp.warnings:
         sys.stderr.write("%s: warning: %s\n" % (PROG, w))
-    sys.stdout.write(text.compare_report(cmp, args.all))
-    sys.stdout.flush()
-    if args.json or args.html or args.markdown:
-        # Each side's logs pooled, for its tables and fits.
-        runs = []
-        for side in (cmp.old, cmp.new):
-            groups = summary.summarise(side.pooled().results)
-            runs.append((side, groups, fitting.fit_all(groups, floor)))
-        if args.json:
-            data.write_json(args.json, data.compare_json(
-                cmp, *(data.side_json(*run, floor) for run in runs)))
-        if args.html:
-            from .render import page
-            page.write_page(args.html, page.compare_context(cmp, runs, floor))
-        if args.markdown:
-            from .render import markdown
-            parts = markdown.compare_parts(cmp, args.all)
-            for side, groups, fits in runs:
-                parts.append(markdown.heading(2, "The %s run%s" % (
-                    "old" if side is cmp.old else "new", "s" if len(side.logs) > 1 else "")))
-                parts += markdown.run_parts(side.pooled(), groups, fits, floor)
-            markdown.write_markdown(args.markdown, markdown.document(
-                "sortbench comparison: %s vs %s" % (cmp.old.name, cmp.new.name), parts))
+    _write(outputs, registry.COMPARE, registry.Comparison(cmp, floor, args.all))
     if not args.fail_on_regression:
         return 0
     if cmp.incomplete or not cmp.rows:
@@ -274,17 +227,16 @@ def _run_playground(args):
 # Each parses its own options into the namespace the flags above give, so that both forms run
 # the same code and print the same bytes.
 
-def _output_options(p, csv_plot=True):
-    if csv_plot:
-        p.add_argument("--csv", metavar="FILE", help="also write one CSV row per result line")
-        p.add_argument("--plot", metavar="FILE",
-                       help="also draw a log-log grid (rows: arrangements, columns: "
-                            "assignments, comparisons, seconds) to FILE.png or FILE.svg, "
-                            "1500 x 400*ROWS pixels")
-    p.add_argument("--json", metavar="FILE", help="also write everything the tables show as JSON")
-    p.add_argument("--html", metavar="FILE", help="also write a self-contained HTML page")
-    p.add_argument("--markdown", metavar="FILE",
-                   help="also write the tables and fits as GitHub-flavoured Markdown")
+def _output_options(p, formats, flags=False):
+    """The options of the formats a report offers, each with the help its row gives."""
+    for f in formats:
+        p.add_argument(f.option, metavar=f.metavar,
+                       help=(f.flag_help or f.help) if flags else f.help)
+
+
+def _page_option(p):
+    # The trace and the playground write one page and nothing else.
+    p.add_argument("--html", metavar="PAGE", required=True, help="the page to write")
 
 
 def _floor_option(p):
@@ -302,7 +254,7 @@ def _show_parser():
                "that cannot be read or written, or a missing Python module.")
     p.add_argument("log", nargs="?", metavar="LOG",
                    help="log written by sortbench (default: log.txt)")
-    _output_options(p)
+    _output_options(p, registry.offered(registry.RUN))
     _floor_option(p)
     return p
 
@@ -319,7 +271,7 @@ def _methods_parser():
                    help="the two methods, script codes or labels (e.g. qui,quio)")
     p.add_argument("log", nargs="?", metavar="LOG",
                    help="log written by sortbench (default: log.txt)")
-    _output_options(p)
+    _output_options(p, registry.offered(registry.METHODS))
     _floor_option(p)
     return p
 
@@ -353,7 +305,7 @@ def _compare_parser():
                         "changed, 4 when a log is incomplete or no experiment is in common, "
                         "5 when the data could not have detected a change of the threshold")
     _compare_view_options(p)
-    _output_options(p, csv_plot=False)
+    _output_options(p, registry.offered(registry.COMPARE))
     _floor_option(p)
     return p
 
@@ -366,7 +318,7 @@ def _trace_parser():
         epilog="Exit status: 0 done; 2 bad arguments, a trace that cannot be read or "
                "played, a page that cannot be written, or a missing Python module.")
     p.add_argument("trace", nargs="+", metavar="TRACE.json", help="one or two traces")
-    p.add_argument("--html", metavar="PAGE", required=True, help="the page to write")
+    _page_option(p)
     return p
 
 
@@ -379,7 +331,7 @@ def _playground_parser():
                     "one clock, with their exact counts.",
         epilog="Exit status: 0 done; 2 bad arguments, no WebAssembly module, a page that "
                "cannot be written, or a missing Python module.")
-    p.add_argument("--html", metavar="PAGE", required=True, help="the page to write")
+    _page_option(p)
     p.add_argument("--module", metavar="FILE",
                    help="the WebAssembly module (default: sortbench-trace.wasm as the build "
                         "made or installed it)")
@@ -424,14 +376,25 @@ def main(argv=None):
         p.error("--paired, --unpaired and --all need --compare")
     if args.paired and args.unpaired:
         p.error("give --paired or --unpaired, not both")
-    if args.compare and (args.csv or args.plot or args.methods):
-        p.error("--csv, --plot and --methods work on one log, not with --compare")
+    one_log = [f for f in registry.options() if registry.COMPARE not in f.reports]
+    if args.compare and (_asked(args, one_log) or args.methods):
+        p.error("%s work on one log, not with --compare" % _listing(
+            [f.option for f in one_log] + ["--methods"]))
     if args.fail_on_regression and not args.compare:
         p.error("--fail-on-regression needs --compare")
     if args.trace and (len(args.trace) > 2 or not args.html or args.log or args.compare
-                       or args.csv or args.plot or args.json or args.markdown or args.methods):
+                       or _asked(args, [f for f in registry.options() if f.name != "html"])
+                       or args.methods):
         p.error("--trace takes one or two traces, --html PAGE and nothing else")
     return _dispatch(args)
+
+
+def _asked(args, formats):
+    return any(getattr(args, f.name) for f in formats)
+
+
+def _listing(items):
+    return ", ".join(items[:-1]) + " and " + items[-1] if len(items) > 1 else items[0]
 
 
 def _dispatch(args):

@@ -5,8 +5,11 @@ import sys
 
 from .errors import Fail
 
-DEBIAN_PACKAGES = {"numpy": "python3-numpy", "scipy": "python3-scipy",
-                   "matplotlib": "python3-matplotlib", "jinja2": "python3-jinja2"}
+
+def debian_package(module):
+    # Debian's own name for a Python module's package (numpy: python3-numpy); an output
+    # format's row can name a new module without a table here to keep up.
+    return "python3-" + module.lower()
 
 
 def missing(*modules):
@@ -30,4 +33,4 @@ def require(modules, what):
                        what, ", ".join(names), sys.executable,
                        "; ".join(why.splitlines()[0] if why else why for _, why in absent),
                        "s" if len(names) > 1 else "",
-                       " ".join(DEBIAN_PACKAGES[m] for m in names)), 2)
+                       " ".join(debian_package(m) for m in names)), 2)

@@ -1,6 +1,5 @@
-"""CSV of the result lines, and JSON of everything the tables of each report show."""
+"""JSON of everything the tables of each report show."""
 
-import csv
 from array import array
 import json
 import math
@@ -12,19 +11,6 @@ from ..outputs import replacing
 from ..models.methods import arrangements
 from ..models.summary import per_bound, thinned
 from .phrases import methods_summary
-
-
-def write_csv(path, log):
-    try:
-        with replacing(path, "w", newline="", encoding="utf-8") as f:
-            w = csv.writer(f)
-            w.writerow(["method", "arrangement", "size", "assignments", "comparisons",
-                        "seconds"])
-            for r in log.results:
-                w.writerow([r.method, r.arrangement, r.size, r.assignments, r.comparisons,
-                            r.seconds_text])
-    except OSError as e:
-        raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)
 
 
 def _finite(x):
@@ -148,3 +134,20 @@ def write_json(path, data):
                    % (shown(path), str(e).rsplit(": ", 1)[-1]), 2)
     except OSError as e:
         raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)
+
+
+# The entry points every renderer offers (see registry).
+
+def run(path, r):
+    write_json(path, run_json(r.log, r.groups, r.fits, r.floor))
+
+
+def methods(path, r):
+    out = run_json(r.log, r.groups, r.fits, r.floor)
+    out["methods"] = methods_json(r.pair, r.floor)
+    write_json(path, out)
+
+
+def compare(path, r):
+    write_json(path, compare_json(r.cmp, *(side_json(s.side, s.groups, s.fits, r.floor)
+                                           for s in r.sides)))

@@ -386,3 +386,17 @@ def compare_svg(cmp):
         ax.legend(handles=handles, fontsize="x-small", loc="upper left", ncol=4)
     fig.tight_layout()
     return _svg(fig, "fig-compare"), left_out
+
+
+# The entry points every renderer offers (see registry); a comparison has no grid.
+
+def check(path):
+    plot_format(path)
+
+
+def run(path, r):
+    write_plot(path, plot_format(path), r.groups, r.floor)
+
+
+# The methods report draws the log's grid; the two methods' ratios are on the page.
+methods = run

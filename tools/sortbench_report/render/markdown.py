@@ -12,13 +12,13 @@ from ..errors import Fail, os_message, shown
 from ..outputs import replacing
 from ..models.methods import arrangements
 from ..models.summary import thinned
-from .formats import fmt_interval, fmt_opt, fmt_ratio, fmt_seconds, fmt_time
+from .formats import fmt_time
 from .phrases import (COMPACT_HEADER, COMPACT_NUMERIC, COMPARE_HEADER, COMPARE_NUMERIC,
                       METHODS_HEADER, TABLE_HEADER, blind_text, compact_note, compact_rows,
-                      compare_row, count_cell, describe_fit, ended_text, few_runs_text,
-                      fits_heading, log_line, meta_text, method_text, methods_blocks_text,
-                      methods_legend, methods_summary, methods_table_rows, rows_by_key, run_line,
-                      summary_text, table_rows, totals_line, verdict)
+                      compare_row, describe_fit, ended_text, few_runs_text, fits_heading,
+                      log_line, meta_text, method_text, methods_blocks_text, methods_legend,
+                      methods_summary, methods_table_rows, rows_by_key, run_line, summary_text,
+                      table_rows, totals_line)
 
 # Size rows per arrangement's table beyond which it is thinned, as on the page.
 TABLE_ROWS = 200
@@ -168,3 +168,26 @@ def write_markdown(path, text):
             f.write(text)
     except OSError as e:
         raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)
+
+
+# The entry points every renderer offers (see registry).
+
+def run(path, r):
+    write_markdown(path, document("sortbench report: %s" % r.log.path,
+                                  run_parts(r.log, r.groups, r.fits, r.floor)))
+
+
+def methods(path, r):
+    parts = run_parts(r.log, r.groups, r.fits, r.floor) + methods_parts(r.pair, r.floor)
+    write_markdown(path, document("sortbench report: %s" % r.log.path, parts))
+
+
+def compare(path, r):
+    cmp = r.cmp
+    parts = compare_parts(cmp, r.show_all)
+    for s in r.sides:
+        parts.append(heading(2, "The %s run%s" % ("old" if s.side is cmp.old else "new",
+                                                   "s" if len(s.side.logs) > 1 else "")))
+        parts += run_parts(s.log, s.groups, s.fits, r.floor)
+    write_markdown(path, document("sortbench comparison: %s vs %s" % (cmp.old.name,
+                                                                      cmp.new.name), parts))

@@ -3,7 +3,6 @@
 from .. import labels
 from ..errors import Fail, os_message, shown
 from ..outputs import replacing
-from ..models.fits import BY_SLOPE
 from ..models.methods import arrangements
 from ..models.summary import per_bound, per_nlogn
 from . import figures, formats, phrases
@@ -104,7 +103,7 @@ def run_context(log, groups, fits, floor, pair=None):
 
 
 def compare_context(cmp, runs, floor):
-    """runs: (side, groups, fits) of the old and the new side, each side's logs pooled."""
+    """runs: the old and the new side (registry.Side), each side's logs pooled."""
     by_key = phrases.rows_by_key(cmp)
     rows = [dict(arrangement=k[0], method=k[1], size=k[2], **by_key[k]) for k in
             sorted(by_key, key=lambda k: (labels.arrangement_order(k[0]),
@@ -117,9 +116,9 @@ def compare_context(cmp, runs, floor):
         folded = len(rows) - len(called[:COMPARE_PAGE_ROWS])
         rows = called[:COMPARE_PAGE_ROWS]
     sides = []
-    for which, (side, groups, fits) in zip(("old", "new"), runs):
-        run = _run(side.pooled(), groups, fits, floor, which + "-")
-        run.update(which=which, prefix=which + "-", logs=side.logs)
+    for which, one in zip(("old", "new"), runs):
+        run = _run(one.log, one.groups, one.fits, floor, which + "-")
+        run.update(which=which, prefix=which + "-", logs=one.side.logs)
         sides.append(run)
     svg, thinned = figures.compare_svg(cmp)
     s = cmp.run_summary
@@ -153,3 +152,17 @@ def write_page(path, context):
             f.write(text)
     except OSError as e:
         raise Fail("cannot write %s: %s" % (shown(path), os_message(e)), 2)
+
+
+# The entry points every renderer offers (see registry).
+
+def run(path, r):
+    write_page(path, run_context(r.log, r.groups, r.fits, r.floor))
+
+
+def methods(path, r):
+    write_page(path, run_context(r.log, r.groups, r.fits, r.floor, r.pair))
+
+
+def compare(path, r):
+    write_page(path, compare_context(r.cmp, r.sides, r.floor))

@@ -103,3 +103,21 @@ def methods_report(cmp, floor):
                                                                         "experiment"))]
             lines += ["  %s %d" % (a, n) for a, n in missing]
     return "\n".join(lines) + "\n"
+
+
+# The entry points every renderer offers (see registry); the target is standard output.
+
+def run(out, r):
+    out.write(report(r.log, r.groups, r.fits, r.floor))
+    out.flush()
+
+
+def methods(out, r):
+    out.write(report(r.log, r.groups, r.fits, r.floor))
+    out.write(methods_report(r.pair, r.floor))
+    out.flush()
+
+
+def compare(out, r):
+    out.write(compare_report(r.cmp, r.show_all))
+    out.flush()
