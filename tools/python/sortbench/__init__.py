@@ -84,7 +84,9 @@ def _with_method_lists(doc):
     return "\n\n".join(paragraphs)
 
 
-__doc__ = _with_method_lists(__doc__)
+# python -OO strips the docstrings.
+if __doc__:
+    __doc__ = _with_method_lists(__doc__)
 
 _LARGEST_SIZE = 2147483647
 _LARGEST_SEED = 4294967295
