@@ -16,13 +16,10 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(HERE, "..", "tools", "sortbench-report")
-METHODS = ("Quicksort", "QuicksortO", "Heapsort", "HeapsortO", "Mergesort", "MergesortO")
-ARRANGEMENTS = ("Sorted", "Random", "Almost Sorted", "Inverted")
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 
-
-def line(method, arr, n, a, c, t):
-    return ("%-13s %-14s; %10d elements; Assignments: %10d; Comparisons: %10d; "
-            "Elapsed time: %10.6f;\n" % (method + ";", arr + ";", n, a, c, t))
+from sortbench_report.labels import ARRANGEMENTS, METHODS  # noqa: E402
+from sortbench_report.logformat import format_line as line  # noqa: E402
 
 
 def write_log(path, sizes, repeats):

@@ -21,7 +21,9 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools"))
 
-METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
+from sortbench_report.labels import METHOD_CODES  # noqa: E402
+
+METHODS = tuple(METHOD_CODES.values())
 
 
 def default_script():

@@ -21,10 +21,11 @@ import sys
 TOOLS = pathlib.Path(__file__).resolve().parents[1] / "tools"
 sys.path.insert(0, str(TOOLS))
 
+from sortbench_report.labels import METHOD_CODES  # noqa: E402
 from sortbench_report.models import comparison, meta  # noqa: E402
 from sortbench_report.models.log import Log, read_log  # noqa: E402
 
-METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
+METHODS = tuple(METHOD_CODES.values())
 
 
 def default_script():

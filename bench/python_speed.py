@@ -27,7 +27,7 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True, help="the sortbench program to compare with")
     parser.add_argument("--sizes", default="1000000,10000000", help="comma-separated sizes")
-    parser.add_argument("--methods", default="qui,quio,hea,heao,mer,mero")
+    parser.add_argument("--methods", help="comma-separated method codes (default: all)")
     parser.add_argument("--arrangement", default="ran")
     parser.add_argument("--repeats", type=int, default=7)
     parser.add_argument("--calls", type=int, default=100000, help="calls per overhead sample")
@@ -36,14 +36,12 @@ def parse_arguments():
     return parser.parse_args()
 
 
-def program_seconds(program, directory, size, arrangement, method, seed):
+def program_seconds(sortbench, program, directory, size, arrangement, method, seed):
     with open(os.path.join(directory, "in.txt"), "w") as script:
         script.write(f"SortingInput.dat\n{size};{arrangement};npr;{method}\n")
     subprocess.run([program, "--seed", str(seed)], cwd=directory, check=True,
                    stdout=subprocess.DEVNULL)
-    with open(os.path.join(directory, "log.txt")) as log:
-        lines = log.read().splitlines()
-    return float(lines[1].rsplit("Elapsed time:", 1)[1].strip(" ;"))
+    return sortbench.read_log(os.path.join(directory, "log.txt"))[0].seconds
 
 
 def module_seconds(sortbench, size, arrangement, method, seed, hugepages):
@@ -80,12 +78,12 @@ def main():
           f"{'call':>7} {'plain':>7} {'range':>13} {'mod/prog':>8} {'plain/prog':>10}")
     with tempfile.TemporaryDirectory() as directory:
         for size in (int(text) for text in arguments.sizes.split(",")):
-            for method in arguments.methods.split(","):
+            for method in (arguments.methods or ",".join(sortbench.METHODS)).split(","):
                 program, module, call, plain = [], [], [], []
 
                 def by_program(seed):
-                    program.append(program_seconds(arguments.program, directory, size,
-                                                   arguments.arrangement, method, seed))
+                    program.append(program_seconds(sortbench, arguments.program, directory,
+                                                   size, arguments.arrangement, method, seed))
 
                 def by_module(seed):
                     inside, wall = module_seconds(sortbench, size, arguments.arrangement,

@@ -16,13 +16,16 @@ the same seed to every run, so that they make the same arrays.
 """
 import argparse
 import os
-import re
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+
+from sortbench_report.logformat import mask_times  # noqa: E402
 
 
 def main():
@@ -64,7 +67,7 @@ def main():
                 status = os.waitstatus_to_exitcode(wait_status)
                 child.returncode = status  # reaped here, not by Popen
                 with open(os.path.join(work, "log.txt")) as log:
-                    masked = re.sub(r"Elapsed time: +[0-9.]+", "Elapsed time: T", log.read())
+                    masked = mask_times(log.read())
                 if reference is None:
                     reference = (status, masked)
                 elif (status, masked) != reference:

@@ -27,9 +27,12 @@ for ((r = 0; r < runs; ++r)); do
       >stdout.txt)
   done
 done
-/usr/bin/python3 - "$work" "$runs" "$@" <<'PY'
-import re, statistics, sys
-work, runs, bins = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+/usr/bin/python3 - "$(cd "$(dirname "$0")/.." && pwd)/tools" "$work" "$runs" "$@" <<'PY'
+import statistics, sys
+sys.path.insert(0, sys.argv[1])
+from sortbench_report.logformat import mask_times
+from sortbench_report.models.log import parse_text
+work, runs, bins = sys.argv[2], int(sys.argv[3]), sys.argv[4:]
 reference = None
 for b, name in enumerate(bins, 1):
     walls, sorts, shares, peaks = [], [], [], []
@@ -37,10 +40,10 @@ for b, name in enumerate(bins, 1):
         d = "%s/%d-%d" % (work, b, r)
         wall, peak = open(d + "/time.txt").read().split()[-2:]
         log = open(d + "/log.txt").read()
-        sort = sum(float(t) for t in re.findall(r"Elapsed time: *([0-9.]+);", log))
+        sort = sum(r.seconds for r in parse_text(log).results)
         walls.append(float(wall)); sorts.append(sort); shares.append(sort / float(wall))
         peaks.append(int(peak))
-        masked = re.sub(r"Elapsed time: *[0-9.]+;", "T", log) + open(d + "/stdout.txt").read()
+        masked = mask_times(log) + open(d + "/stdout.txt").read()
         if reference is None:
             reference = masked
         elif masked != reference:

@@ -16,7 +16,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "report"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tools"))
 import devtools  # noqa: E402
+from sortbench_report.labels import METHOD_CODES  # noqa: E402
 
 STEPS = 500
 TIMING = """
@@ -37,7 +39,7 @@ def main(build, repeats):
     browser = shutil.which("chromium") or shutil.which("chromium-browser")
     with tempfile.TemporaryDirectory() as work:
         pages = {}
-        for method in ("qui", "quio", "hea", "heao", "mer", "mero"):
+        for method in METHOD_CODES.values():
             trace = os.path.join(work, method + ".json")
             with open(trace, "w") as f:
                 subprocess.run([os.path.join(build, "sortbench-trace"), method, "ran", "4096",

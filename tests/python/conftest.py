@@ -2,10 +2,10 @@
 
 import os
 import pathlib
-import re
 import subprocess
 
 import pytest
+from sortbench_report import logformat
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 
@@ -35,5 +35,4 @@ def run_program(program, directory, script, seed):
     return finished.returncode, (directory / "log.txt").read_text(), finished.stdout.decode()
 
 
-def mask_times(text):
-    return re.sub(r"Elapsed time: +[0-9.]+;", "Elapsed time: T;", text)
+mask_times = logformat.mask_times

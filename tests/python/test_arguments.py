@@ -59,7 +59,7 @@ def test_sorted_takes_any_sequence_of_32_bit_integers_and_leaves_it(values):
 
 @pytest.mark.parametrize("call,error,message", [
     (lambda: sortbench.sort("bubble", np.zeros(3, np.int32)), ValueError,
-     "qui, quio, hea, heao, mer, mero"),
+     ", ".join(sortbench.METHODS)),
     (lambda: sortbench.sort("qui", np.zeros(0, np.int32)), ValueError, "1 to 2147483647"),
     (lambda: sortbench.sorted("qui", []), ValueError, "1 to 2147483647"),
     (lambda: sortbench.sorted("qui", [2**31]), ValueError, "32-bit"),

@@ -62,6 +62,10 @@ DOCUMENTED = {
 DOCUMENTED["heao"] = DOCUMENTED["hea"]
 
 
+def test_every_method_has_documented_counts():
+    assert sorted(DOCUMENTED) == sorted(sortbench.METHODS)
+
+
 @pytest.mark.parametrize("method,values,expected",
                          [(m, v, e) for m, cases in DOCUMENTED.items() for v, e in cases])
 def test_documented_counts(method, values, expected):

@@ -49,7 +49,7 @@ def test_many_calls_do_not_grow_the_process():
     def calls(count):
         for k in range(count):
             array[:] = np.arange(16, 0, -1, dtype=np.int32)
-            sortbench.sort(sortbench.METHODS[k % 6], array)
+            sortbench.sort(sortbench.METHODS[k % len(sortbench.METHODS)], array)
             sortbench.sort("mero", array, counted=False)
             if k % 10 == 0:
                 sortbench.sorted("mer", [3, 1, 2])

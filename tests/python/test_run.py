@@ -4,6 +4,7 @@ import pytest
 
 import sortbench
 from conftest import REPO, mask_times, run_program
+from sortbench_report import logformat
 
 # Every kind of entry: results, each rejection, and the header.
 MIXED = ("SortingInput.dat\n10;sor;npr;qui\n\n20;ran\n20;ran;;qui\n20;ran;xx;qui\n30;als;npr\n"
@@ -70,3 +71,29 @@ def test_log_text_feeds_the_report_package():
     groups = summary.summarise(read.results)
     assert [(g.method, g.arrangement) for g in groups] == [("Quicksort", "Random"),
                                                             ("Heapsort", "Random")]
+
+
+LINE = logformat.format_line("Quicksort", "Random", 1000, 11250, 10890, 0.000125)
+
+
+@pytest.mark.parametrize("line,report,module", [
+    (LINE, True, True),
+    (logformat.format_line("HeapsortO", "Almost Sorted", 5, 12345678901, 2, 0.5), True, True),
+    (LINE.replace("  0.000125;", "1.25e-4;"), True, True),
+    # The report's reader takes any whitespace, or none, where the program pads.
+    (" ".join(LINE.split()).replace("; ", ";") + "\n", True, False),
+    ("  " + LINE, True, False),
+    (LINE.replace("\n", "  \n"), True, False),
+    # The module's takes what no run writes but a sign could mean: a negative count.
+    (LINE.replace("11250", "-1250"), False, True),
+    (LINE.replace("Random;", "Shuffled;"), False, False),
+    (LINE.replace("Quicksort;", "Bogosort; "), False, False),
+    (LINE.replace("0.000125;", "0.000125"), False, False),
+], ids=["written", "wide", "exponent", "no-padding", "indented", "trailing-space", "negative",
+        "unknown-arrangement", "unknown-method", "no-final-semicolon"])
+def test_both_readers_take_the_lines_they_always_took(line, report, module):
+    from sortbench_report.models import log
+
+    assert len(log.parse_text("log.txt\n" + line).results) == report
+    entries = sortbench.read_log("log.txt\n" + line)
+    assert isinstance(entries[0], sortbench.Result) == module

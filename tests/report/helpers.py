@@ -16,9 +16,9 @@ sys.path.insert(0, str(TOOLS))
 
 
 def result(method, arr, n, a, c, t):
-    """One log line exactly as sortbench prints it (same printf format)."""
-    return ("%-13s %-14s; %10d elements; Assignments: %10d; Comparisons: %10d; "
-            "Elapsed time: %10.6f;\n" % (method + ";", arr + ";", n, a, c, t))
+    """One log line exactly as sortbench prints it."""
+    from sortbench_report.logformat import format_line
+    return format_line(method, arr, n, a, c, t)
 
 
 def log(*lines):

@@ -10,11 +10,10 @@ import numpy as np
 from scipy import stats as sps
 
 from helpers import TempDirCase, log, parse, result
-from sortbench_report import estimators
+from sortbench_report import estimators, labels
 from sortbench_report.models import comparison
 
 JITTER = (1.00, 1.02, 0.99, 1.01, 0.98)
-METHODS = ("Quicksort", "QuicksortO", "Heapsort", "HeapsortO", "Mergesort", "MergesortO")
 
 
 def lines(method, arr, n, seconds, reps=5, a=100, c=200, scale=1.0, jitter=JITTER):
@@ -27,7 +26,7 @@ def noisy_run(seed, scale=lambda method: 1.0, reps=6, sizes=(10000, 100000)):
     rng = random.Random(seed)
     return log(*(result(m, "Random", n, 2 * n, 3 * n,
                         scale(m) * 1e-8 * n * (k + 1) * math.exp(rng.gauss(0, 0.02)))
-                 for _ in range(reps) for k, m in enumerate(METHODS) for n in sizes))
+                 for _ in range(reps) for k, m in enumerate(labels.METHODS) for n in sizes))
 
 
 def rows_by(cmp, measure):

@@ -5,7 +5,7 @@ import subprocess
 import unittest
 
 from helpers import TempDirCase
-from sortbench_report import labels
+from sortbench_report import labels, logformat
 from sortbench_report.models import log as logparse
 
 PROGRAM = os.environ.get("SORTBENCH_BINARY")
@@ -25,7 +25,12 @@ class RealLogTest(TempDirCase):
         self.assertEqual(proc.returncode, 0, proc.stderr)
 
         log = logparse.read_log(str(self.dir / "log.txt"))
-        self.assertEqual((len(log.results), log.skipped), (49, 1))
+        results = 1 + 2 * len(labels.ARRANGEMENTS) * len(labels.METHODS)
+        self.assertEqual((len(log.results), log.skipped), (results, 1))
+        # The writer the tests and bench scripts use writes each line as the program did.
+        written = (self.dir / "log.txt").read_text().splitlines(keepends=True)
+        written = [line for line in written[1:] if not line.startswith("Line Invalid")]
+        self.assertEqual([logformat.format_line(*r[:6]) for r in log.results], written)
         first = log.results[0]
         self.assertEqual((first.method, first.arrangement, first.size, first.assignments,
                           first.comparisons), ("Quicksort", "Sorted", 10, 24, 67))
@@ -35,7 +40,8 @@ class RealLogTest(TempDirCase):
 
         status, out, err = self.run_main("log.txt")
         self.assertEqual(status, 0, err)
-        self.assertTrue(out.startswith("log.txt: 49 result lines, 1 other line skipped"))
+        self.assertTrue(out.startswith(
+            "log.txt: %d result lines, 1 other line skipped" % results))
         for arr in labels.ARRANGEMENTS:
             section = out.split("== %s ==" % arr)[1].split("\n== ")[0]
             for method in labels.METHODS:

@@ -16,6 +16,7 @@ from unittest import mock
 from hypothesis import HealthCheck, given, settings, strategies as st
 
 from helpers import SCRIPT, TOOLS, TempDirCase, log, result
+from sortbench_report import labels
 
 # Fixed and small, so that CI is deterministic and fast.
 FEW = settings(max_examples=25, derandomize=True, deadline=None, database=None,
@@ -64,8 +65,8 @@ def program():
 
 @unittest.skipUnless(program(), "SORTBENCH_BINARY names no sortbench program")
 class ProgramLogsTest(Case):
-    METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
-    ARRANGEMENTS = ("sor", "ran", "als", "inv")
+    METHODS = tuple(labels.METHOD_CODES.values())
+    ARRANGEMENTS = tuple(labels.ARRANGEMENT_CODES.values())
 
     @FEW
     @given(st.integers(0, 2 ** 32 - 1),

@@ -1,14 +1,39 @@
-"""The labels sortbench writes, in the order reports list them. Everything else reads them here."""
+"""The labels sortbench writes, in the order reports list them. Everything else reads them here.
 
+The methods come from methods.json beside this file, the table the program's build writes from
+its own list of routines, so that a routine added there reaches every reader."""
+
+import json
+import os
+from typing import NamedTuple
+
+from . import logformat
+
+METHOD_TABLE_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "methods.json")
+
+
+class Method(NamedTuple):
+    code: str        # the script's code, e.g. "quio"
+    label: str       # the log's label, without its ';'
+    title: str       # the console echo's title
+    name: str        # what the routine is, in a few words
+    routine: str     # the counted routine's function name
+    storage: bool    # whether it asks for storage of its own
+    rules: tuple     # the trace rules its steps follow
+
+
+def read_method_table(path=METHOD_TABLE_PATH):
+    """The methods of a methods.json, in the program's order."""
+    with open(path, encoding="utf-8") as f:
+        rows = json.load(f)["methods"]
+    return tuple(Method(*(tuple(row[f]) if f == "rules" else row[f] for f in Method._fields))
+                 for row in rows)
+
+
+METHOD_TABLE = read_method_table()
+METHOD_BY_CODE = {m.code: m for m in METHOD_TABLE}
 # Method label -> script code; the second form of each algorithm carries the suffix O.
-METHOD_CODES = {
-    "Quicksort": "qui",
-    "QuicksortO": "quio",
-    "Heapsort": "hea",
-    "HeapsortO": "heao",
-    "Mergesort": "mer",
-    "MergesortO": "mero",
-}
+METHOD_CODES = {m.label: m.code for m in METHOD_TABLE}
 METHODS = tuple(METHOD_CODES)
 
 ARRANGEMENT_CODES = {
@@ -26,10 +51,9 @@ EXACT_ARRANGEMENTS = ("Sorted", "Inverted")
 SEEDED_ARRANGEMENTS = ("Random", "Almost Sorted")
 
 COUNTS = ("assignments", "comparisons")
-MEASURES = COUNTS + ("seconds",)
+MEASURES = COUNTS + (logformat.TIME_UNIT,)
 
-# The log prints seconds with six decimals.
-TIME_RESOLUTION = 1e-6
+TIME_RESOLUTION = logformat.TIME_RESOLUTION
 # Times below a hundred times the resolution are too coarse to fit.
 DEFAULT_TIME_FLOOR = 1e-4
 

@@ -14,10 +14,9 @@ is.
     >>> counts.assignments, counts.comparisons
     (6, 2)
 
-Methods are the script's codes: qui and quio (recursive and iterative quicksort), hea and heao
-(heapsort with and without sift-down calls), mer and mero (top-down and bottom-up mergesort).
-Arrangements are sor, ran, als and inv. With --seed N, line L of a script sorts
-generate(arrangement, size, seed=line_seed(N, L)), so any logged array can be made again.
+Methods are the script's codes: METHOD_LIST. Arrangements are ARRANGEMENT_LIST. With --seed N,
+line L of a script sorts generate(arrangement, size, seed=line_seed(N, L)), so any logged array
+can be made again.
 
 The report package, sortbench_report, is installed beside this one: its log reader, summaries,
 fits and comparisons take the text of a log, e.g. sortbench_report.models.log.parse_text(
@@ -25,14 +24,16 @@ run(...).text).
 """
 
 import dataclasses as _dataclasses
+import json as _json
 import operator as _operator
 import os as _os
 import re as _re
+import textwrap as _textwrap
 import time as _time
 
 import numpy as _np
 
-from . import _core
+from . import _core, _logformat
 from ._core import SortResult, sort
 
 __all__ = [
@@ -59,6 +60,33 @@ _ARRANGEMENT_TABLE = _core.arrangements()
 METHODS = tuple(code for code, _, _ in _METHOD_TABLE)
 #: The arrangement codes a script can ask for.
 ARRANGEMENTS = tuple(code for code, _ in _ARRANGEMENT_TABLE)
+
+
+def _plain_names():
+    """code -> what the routine is, from the methods' table the build put beside this file."""
+    try:
+        with open(_os.path.join(_os.path.dirname(__file__), "methods.json"), encoding="utf-8") as f:
+            return {m["code"]: m["name"] for m in _json.load(f)["methods"]}
+    except (OSError, ValueError, KeyError, TypeError):
+        return {}
+
+
+def _with_method_lists(doc):
+    names = _plain_names()
+    methods = ", ".join(f"{code} ({names[code]})" if code in names else code for code in METHODS)
+    arrangements = ", ".join(ARRANGEMENTS[:-1]) + " and " + ARRANGEMENTS[-1]
+    paragraphs = doc.split("\n\n")
+    for k, paragraph in enumerate(paragraphs):
+        if "METHOD_LIST" in paragraph:
+            text = paragraph.replace("METHOD_LIST", methods)
+            text = text.replace("ARRANGEMENT_LIST", arrangements)
+            paragraphs[k] = _textwrap.fill(" ".join(text.split()), 95)
+    return "\n\n".join(paragraphs)
+
+
+# python -OO strips the docstrings.
+if __doc__:
+    __doc__ = _with_method_lists(__doc__)
 
 _LARGEST_SIZE = 2147483647
 _LARGEST_SEED = 4294967295
@@ -288,14 +316,11 @@ class RunLog(list):
         self.text = text
 
 
-_RESULT = _re.compile(
-    r"(?P<method>\S+;) +(?P<arrangement>\S.*?;) *; +(?P<size>\d+) elements; "
-    r"Assignments: +(?P<assignments>-?\d+); Comparisons: +(?P<comparisons>-?\d+); "
-    r"Elapsed time: +(?P<seconds>\S+);"
-)
 _LINE_INVALID = _re.compile(r"Line Invalid: (-?\d+);")
-_METHOD_CODES = {label: code for code, _, label in _METHOD_TABLE}
-_ARRANGEMENT_CODES = {label: code for code, label in _ARRANGEMENT_TABLE}
+# The program's labels end in ';', the log format's are without it.
+_METHOD_CODES = {label.removesuffix(";"): code for code, _, label in _METHOD_TABLE}
+_ARRANGEMENT_CODES = {label.removesuffix(";"): code for code, label in _ARRANGEMENT_TABLE}
+_RESULT = _logformat.literal_pattern(_METHOD_CODES, _ARRANGEMENT_CODES)
 
 
 def _entries(text):
@@ -317,7 +342,7 @@ def _entries(text):
     line = 1
     for entry in joined:
         match = _RESULT.fullmatch(entry)
-        if match is not None and match["method"] in _METHOD_CODES:
+        if match is not None:
             line += 1
             yield Result(
                 line,
@@ -326,7 +351,7 @@ def _entries(text):
                 int(match["size"]),
                 int(match["assignments"]),
                 int(match["comparisons"]),
-                float(match["seconds"]),
+                float(match[_logformat.TIME_UNIT]),
                 entry,
             )
             continue

@@ -11,19 +11,14 @@ from array import array
 from dataclasses import dataclass
 from typing import NamedTuple
 
-from .. import labels
+from .. import labels, logformat
 from ..errors import Fail, os_message, shown
 
-# The log writes "%-13s %-14s; %10lld elements; ..." with labels that end in ';', so padding
-# may be absent ("Almost Sorted;;") and wide counts just push the line out. The trailing ';'
-# is required so a line cut short by a killed run is not mistaken for a complete result.
-RESULT_RE = re.compile(
-    r"^\s*(?P<method>" + "|".join(labels.METHODS) + r");\s*"
-    r"(?P<arr>" + "|".join(labels.ARRANGEMENTS) + r");\s*;\s*"
-    r"(?P<n>\d+) elements;\s*"
-    r"Assignments:\s*(?P<a>\d+);\s*"
-    r"Comparisons:\s*(?P<c>\d+);\s*"
-    r"Elapsed time:\s*(?P<t>\d+(?:\.\d*)?(?:[eE][-+]?\d+)?);\s*$")
+# The report takes padding as any whitespace or none ("Almost Sorted;;"), and wide counts
+# just push the line out. The trailing ';' is required so a line cut short by a killed run is
+# not mistaken for a complete result.
+RESULT_RE = logformat.tolerant_pattern(labels.METHODS, labels.ARRANGEMENTS)
+TIME_FORMAT = logformat.TIME_FORMAT
 
 # Sizes and counts sortbench writes are 64-bit at most. A line beyond that is no line of the
 # program's; it also holds numbers the report's outputs (JSON, figures) cannot hold, so it is
@@ -62,7 +57,7 @@ class Results:
         self.assignments = array("q")
         self.comparisons = array("q")
         self.seconds = array("d")
-        self.texts = {}                  # index -> the time as written, where "%.6f" differs
+        self.texts = {}                  # index -> the time as written, where TIME_FORMAT differs
 
     def append(self, method, arrangement, size, a, c, seconds, text):
         k = len(self.sizes)
@@ -71,7 +66,7 @@ class Results:
         self.assignments.append(a)
         self.comparisons.append(c)
         self.seconds.append(seconds)
-        if text != "%.6f" % seconds:
+        if text != TIME_FORMAT % seconds:
             self.texts[k] = text
 
     def extend(self, other):
@@ -84,7 +79,7 @@ class Results:
         kind, seconds = self.kinds[k], self.seconds[k]
         return Result(labels.METHODS[kind >> 4], labels.ARRANGEMENTS[kind & 15], self.sizes[k],
                       self.assignments[k], self.comparisons[k], seconds,
-                      self.texts.get(k) or "%.6f" % seconds)
+                      self.texts.get(k) or TIME_FORMAT % seconds)
 
     def by_experiment(self):
         """(method, arrangement, size) -> the indices of its lines, in log order."""

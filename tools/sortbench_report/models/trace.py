@@ -3,10 +3,10 @@ hand-edited trace is refused with a message instead of half shown."""
 
 import json
 
-from .. import routines
+from .. import labels, routines
 from ..errors import Fail, os_message, shown
 
-METHODS = ("qui", "quio", "hea", "heao", "mer", "mero")
+METHODS = tuple(m.code for m in labels.METHOD_TABLE)
 HELD = ("pivot", "temp", "sift")
 BLOCKS = ("array", "scratch", "buffer")
 OPERATORS = ("<", ">", ">=")
@@ -19,12 +19,8 @@ STRUCTURE = {"partition": ("left", "right", "pivot"), "selection": ("left", "rig
              "sift-down": ("start", "last"), "merge": ("start", "mid", "end"),
              "pass": ("width",), "swap": (), "make-heap": ("first", "last"), "extract": ("m",)}
 KINDS = {"assignment", "comparison"} | set(STRUCTURE)
-_QUICK = {"pivot-choice", "pivot", "left-scan", "right-scan", "exchange"}
-_HEAP = {"exchange", "sift-hold", "sift-child", "sift-test", "sift-move", "sift-store"}
 # The rules each routine's steps follow.
-METHOD_RULES = {"qui": _QUICK, "quio": _QUICK | {"select-min"}, "hea": _HEAP, "heao": _HEAP,
-                "mer": {"copy", "merge-compare", "merge-take", "merge-rest"},
-                "mero": {"merge-compare", "merge-take", "merge-rest", "carry"}}
+METHOD_RULES = {m.code: set(m.rules) for m in labels.METHOD_TABLE}
 INT32 = (-2 ** 31, 2 ** 31 - 1)
 
 
