@@ -25,6 +25,8 @@ methods.json, nothing else on the page side."""
 import json
 import os
 
+from .. import labels
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 _cache = {}
 
@@ -37,9 +39,8 @@ def _read(name):
 
 
 def method_codes():
-    """The methods' codes in the program's order, from the table the build writes."""
-    with open(os.path.join(os.path.dirname(HERE), "methods.json"), encoding="utf-8") as f:
-        return tuple(m["code"] for m in json.load(f)["methods"])
+    """The methods' codes in the program's order, from the methods' table."""
+    return tuple(m.code for m in labels.METHOD_TABLE)
 
 
 def rules():
