@@ -15,6 +15,7 @@
 #include <iterator>
 #include <utility>
 
+#include "Arrangements.h"
 #include "Array.h"
 #include "Sort.h"
 #include "SortHarness.h"

@@ -12,9 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
+#include "Seeds.h"
 #include "Sort.h"
-#include "main.h"
 
 namespace {
 

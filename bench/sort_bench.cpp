@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
 #include "Sort.h"
 #include "SortHarness.h"

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "Arrangements.h"
 #include "Array.h"
 #include "Sort.h"
 #include "SortHarness.h"

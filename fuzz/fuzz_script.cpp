@@ -25,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
 #include "main.h"
 #include "reference_sort.h"

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "Arrangements.h"
+#include "Seeds.h"
 #include "SortHarness.h"
 #include "Trace.h"
-#include "main.h"
 
 namespace {
 

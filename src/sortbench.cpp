@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "Array.h"
+#include "Seeds.h"
 #include "main.h"
 #include "version.h"
 

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
 #include "Sort.h"
 #include "SortHarness.h"

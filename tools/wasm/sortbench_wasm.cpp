@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Arrangements.h"
 #include "Array.h"
+#include "Seeds.h"
 #include "Sort.h"
 #include "SortHarness.h"
 #include "Trace.h"
 #include "TraceCli.h"
-#include "main.h"
 
 #define SORTBENCH_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
