@@ -5,7 +5,6 @@
 //
 //   sortbench-random-input [SIZE...]     (default 1000 100000 1000000)
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>

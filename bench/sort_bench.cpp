@@ -17,7 +17,6 @@
 
 #include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 #include "StopWatch.h"
 

@@ -12,7 +12,6 @@
 
 #include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 
 namespace {

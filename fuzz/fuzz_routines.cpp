@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 #include "reference_sort.h"
 

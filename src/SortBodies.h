@@ -4,8 +4,6 @@
 #ifndef SORTBENCH_SORT_BODIES_H
 #define SORTBENCH_SORT_BODIES_H
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>

@@ -1,19 +1,10 @@
 #include "main.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <cctype>
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 
 #include "Arrangements.h"

@@ -10,7 +10,6 @@
 
 #include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 #include "test_util.h"
 

@@ -7,7 +7,6 @@
 
 #include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 
 namespace {

@@ -11,7 +11,6 @@
 
 #include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 #include "Trace.h"
 #include "TraceCli.h"

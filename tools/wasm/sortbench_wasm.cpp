@@ -10,7 +10,6 @@
 #include "Arrangements.h"
 #include "Array.h"
 #include "Seeds.h"
-#include "Sort.h"
 #include "SortHarness.h"
 #include "Trace.h"
 #include "TraceCli.h"
