@@ -17,11 +17,9 @@ constexpr std::int64_t kSortedTenths = 9;
 // places after it (`__builtin_prefetch`), so that the cache misses of the next kExchangeLead
 // exchanges overlap with the one being made, in one continuous stream. Their positions are
 // made kPositionGroup at a time, each group just before its first prefetch: with the lead
-// longer than a group, the stream still runs while a group is made. (Made a block of 128 ahead
-// of a lead of at most 128, the stream ran dry while the next block was made; made one at a
-// time, interleaved with every exchange, they ran slower still where the page walks decide,
-// from about 10^9 elements.) Positions depend on the draws alone, so the exchanges run in
-// their order on the same positions and the arrays are the same.
+// longer than a group, the stream still runs while a group is made (the forms tried are in
+// docs/performance.md, "Groups and lead"). Positions depend on the draws alone, so the
+// exchanges run in their order on the same positions and the arrays are the same.
 constexpr int kExchangeLead = 96;
 constexpr int kPositionGroup = 32;
 constexpr int kPositionRing = kExchangeLead + kPositionGroup;

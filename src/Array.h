@@ -31,8 +31,8 @@ void ReuseOrAllocate(Array* array, int n);
 // storage would and the peak memory of a run does not grow.
 constexpr std::size_t kReuseSlack = 4096;
 // Fresh storage of at least this many bytes taken by ReuseOrAllocate is asked for as
-// transparent huge pages (see Array.cpp): from 8 Mi elements on, where the random exchanges
-// and the heapsorts gained from it; the mergesorts' own buffers did not, and are not advised.
+// transparent huge pages (see Array.cpp): from 8 Mi elements on, where they pay (measured in
+// docs/performance.md, "Transparent huge pages"); the mergesorts' buffers are not advised.
 constexpr std::size_t kHugePageBlock = std::size_t{32} << 20;
 
 // Copies source[first..last] to destination[0..], one assignment per element, stopping after
