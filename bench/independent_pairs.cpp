@@ -15,8 +15,8 @@
 #include <iterator>
 #include <utility>
 
+#include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 
 namespace {

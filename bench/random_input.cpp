@@ -5,16 +5,16 @@
 //
 //   sortbench-random-input [SIZE...]     (default 1000 100000 1000000)
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
 #include <random>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
+#include "Seeds.h"
 #include "Sort.h"
-#include "main.h"
 
 namespace {
 

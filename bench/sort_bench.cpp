@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 #include "StopWatch.h"
 

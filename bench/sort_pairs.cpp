@@ -10,8 +10,8 @@
 #include <ctime>
 #include <iterator>
 
+#include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 
 namespace {

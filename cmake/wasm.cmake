@@ -19,11 +19,7 @@ if(SORTBENCH_WASM)
   # compiled but never linked in; its header needs the emulation switched on.
   set(wasm_compile --target=wasm32-wasi --sysroot=${SORTBENCH_WASM_SYSROOT} -nostdlibinc
       -isystem ${wasm_include}/c++/v1 -isystem ${wasm_include}
-      -std=c++20 -O2 -fno-exceptions -fno-rtti -D_WASI_EMULATED_SIGNAL
-      -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
-  if(SORTBENCH_WERROR)
-    list(APPEND wasm_compile -Werror)
-  endif()
+      -std=c++20 -O2 -fno-exceptions -fno-rtti -D_WASI_EMULATED_SIGNAL ${sortbench_warnings})
   # The recursive quicksort's frame takes 16 bytes of this stack and a 4096-element array nests
   # it at most 4096 deep: 64 KiB, plus a partition's and the trace's frames. --stack-first puts
   # the stack below the static data, so that running past it traps instead of overwriting data.

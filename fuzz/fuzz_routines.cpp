@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 #include "reference_sort.h"
 

@@ -25,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
 #include "main.h"
 #include "reference_sort.h"
@@ -351,7 +352,7 @@ Outcome Expect(const Piece& piece, const Controls* controls, std::map<RedoneKey,
   return outcome;
 }
 
-// An elapsed time as kElapsedField, "%10.6lf;\n", writes it: blanks, digits, a point, six
+// An elapsed time as the result line's format, "%10.6lf;\n", writes it: blanks, digits, a point, six
 // digits.
 bool SkipElapsed(const std::string& log, std::size_t* at) {
   std::size_t k = *at;

@@ -13,17 +13,14 @@ inline constexpr char kResultLineFormat[] =
     "%-13s %-14s; %10d elements; Assignments: %10lld; Comparisons: %10lld; Elapsed time: %10.6lf;\n";
 // clang-format on
 
-// What precedes the time, and what the time field itself is; readers find the time by the tag.
+// What precedes the time: readers find the time by this tag.
 inline constexpr char kElapsedTag[] = "Elapsed time: ";
-inline constexpr char kElapsedField[] = "%10.6lf;\n";
 
-constexpr bool ElapsedEndsTheLine() {
+constexpr bool TagOnceInTheLine() {
   const std::string_view line = kResultLineFormat;
-  const std::string_view tag = kElapsedTag;
-  const std::string_view field = kElapsedField;
-  return line.ends_with(field) &&
-         line.substr(line.size() - field.size() - tag.size(), tag.size()) == tag;
+  const std::string_view::size_type at = line.find(kElapsedTag);
+  return at != std::string_view::npos && line.find(kElapsedTag, at + 1) == std::string_view::npos;
 }
-static_assert(ElapsedEndsTheLine(), "the result line must end with kElapsedTag, kElapsedField");
+static_assert(TagOnceInTheLine(), "readers find the time after the one kElapsedTag of the line");
 
 #endif

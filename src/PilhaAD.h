@@ -15,6 +15,9 @@ struct Pilha {
   std::int32_t capacity;
 };
 
+// The names are Portuguese: a Pilha is a stack; FPVazia makes it empty with room for capacity
+// ranges, PEmpilha pushes, PDesempilha pops, PEhVazia asks "is it empty", PTamanho gives its
+// size and PLibera releases its storage.
 // Every operation returns 1 for done and 0 for refused (PTamanho: the number of items).
 int FPVazia(Pilha* stack, int capacity);
 int PLibera(Pilha* stack);

@@ -1,5 +1,9 @@
 #include "Sort.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "SortBodies.h"
 #include "SortHarness.h"
 

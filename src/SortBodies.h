@@ -4,8 +4,6 @@
 #ifndef SORTBENCH_SORT_BODIES_H
 #define SORTBENCH_SORT_BODIES_H
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -127,10 +125,9 @@ inline Cut CutIn(CountedCut cut) {
 // Sums over partitions from which their counts follow (see CountsOf): the partitions' codes,
 // how many of them chose their pivot with all eight comparisons, how many partitions there
 // were, and their range lengths with the cursors' overlaps. The counted recursive quicksort
-// keeps them in memory for the whole sort: one addition per sum and partition, where adding up
-// the counts themselves took a dozen register operations more. The sums lie a word apart: side
-// by side, gcc loaded, added and stored them in pairs through vector registers, which takes
-// more instructions than the additions.
+// keeps them in memory for the whole sort: one addition per sum and partition, fewer
+// instructions than adding up the counts themselves. The sums lie a word apart, so that gcc
+// does not pair them in vector registers (docs/performance.md has the figures).
 struct PartitionSums {
   std::int64_t codes;
   std::int64_t apart1;
@@ -971,9 +968,8 @@ bool TryMergeSortOT(Array* array, std::int64_t* assignments, std::int64_t* compa
           RecordAssignment(trace..., TraceRule::kMergeTake, {TracePlace::kBuffer, out, from[taken]},
                            InArray(taken, from[taken]));
         }
-        // Ties take the left run's element first. One conditional, not an if and an else: from
-        // those gcc laid the uncounted form out with two taken branches for every element taken
-        // from the left run, a tenth slower than the counted form on sorted input.
+        // Ties take the left run's element first. One conditional, not an if and an else, so
+        // that both forms get one taken branch per element (docs/performance.md, mero at 10^6).
         to[out++] = from[li] > from[ri] ? from[ri++] : from[li++];
       }
       if constexpr (kCount) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Arrangements.h"
 #include "SortHarness.h"
 
 namespace {

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "Arrangements.h"
 #include "MethodText.h"
+#include "Seeds.h"
 #include "SortHarness.h"
 #include "Trace.h"
-#include "main.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
+
+#include "Seeds.h"
 
 // Exit statuses of the program and of RunBenchmark.
 constexpr int kExitSuccess = 0;
@@ -19,29 +20,6 @@ constexpr int kExitUnsorted = 4;
 // Parses a size with atoi's grammar (leading white space, optional sign, digits; anything
 // else ends the number). Returns the value, or 0 when it lies outside 1..2147483647.
 std::int32_t ParseSize(const char* text);
-
-// Where the random arrangements' seeds come from. With given, line L's generator gets
-// LineSeed(seed, L): every line its own array, and the same arrays on every run and machine.
-// Without, it gets the clock's second, as it always did: lines run within one second then
-// share an array.
-struct SeedSource {
-  bool given;
-  std::uint32_t seed;
-  // The clock read when no seed is given; nullptr for time(). Harnesses fix it.
-  std::time_t (*clock)();
-};
-
-// The seed of line lineNumber (the number its log entry shows, the header being 1) in a run with
-// seed: seed + 2654435769 * lineNumber modulo 2^32, mixed by MurmurHash3's 32-bit finalizer,
-// because glibc's generator starts nearby seeds on related draws.
-unsigned LineSeed(std::uint32_t seed, int lineNumber);
-
-// The seed the driver hands to the generator of line lineNumber.
-unsigned SeedForLine(const SeedSource* source, int lineNumber);
-
-// Reads the N of --seed N: decimal digits only, 0 to 4294967295. False for anything else
-// (then *seed is unchanged).
-bool ParseSeed(const char* text, std::uint32_t* seed);
 
 struct RunOptions {
   // Gets one updating status line while an experiment runs; nullptr for none.

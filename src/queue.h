@@ -15,6 +15,8 @@ struct Queue {
   QueueNode* back;
 };
 
+// q for queue: qMakeEmpty empties a queue and gives it its standing back node (a new queue
+// starts zero-filled), qIsEmpty is 1 or 0, qEnqueue adds at the back, qDequeue takes the front.
 // Ends the program with "Error" and status 1 when no node can be obtained.
 void qMakeEmpty(Queue* queue);
 int qIsEmpty(Queue* queue);

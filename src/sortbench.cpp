@@ -17,6 +17,7 @@
 
 #include "Array.h"
 #include "MethodText.h"
+#include "Seeds.h"
 #include "main.h"
 #include "version.h"
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
+#include "Draws.h"
 #include "Sort.h"
 #include "test_util.h"
 

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 #include "test_util.h"
 

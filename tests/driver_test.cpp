@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Arrangements.h"
+#include "Draws.h"
+#include "Seeds.h"
 #include "SortHarness.h"
 #include "main.h"
 #include "test_util.h"

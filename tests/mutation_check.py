@@ -27,7 +27,9 @@ SORT = "src/SortBodies.h"
 MAIN = "src/main.cpp"
 ENTRY = "src/sortbench.cpp"
 ARRAY_H = "src/Array.h"
-ARRAY_CPP = "src/Array.cpp"
+ARRANGEMENTS_CPP = "src/Arrangements.cpp"
+LOG_FORMAT = "src/LogFormat.h"
+METHODS_DEF = "src/methods.def"
 HARNESS_H = "src/SortHarness.h"
 STOPWATCH = "src/StopWatch.cpp"
 TRACE_CLI = "src/TraceCli.cpp"
@@ -141,7 +143,7 @@ FAULTS = [
      SORT, "*assignments += passes * n;", "*assignments += passes * (n - 1);"),
     # Random generators.
     ("exchange-positions-slot", "random exchanges: a group of positions written one slot on",
-     ARRAY_CPP, "const std::int64_t at = made % kPositionRing;",
+     ARRANGEMENTS_CPP, "const std::int64_t at = made % kPositionRing;",
      "const std::int64_t at = (made + 1) % kPositionRing;"),
     # Size parser.
     ("size-saturation", "size: the saturation removed, over-long numbers wrap",
@@ -204,13 +206,13 @@ FAULTS = [
     ("message-log-first-line", "message: the log's first line",
      MAIN, "\"log.txt\\n\"", "\"log.txt \\n\""),
     ("result-columns", "result line: method label column 12 wide",
-     MAIN, "\"%-13s %-14s;", "\"%-12s %-14s;"),
+     LOG_FORMAT, "\"%-13s %-14s;", "\"%-12s %-14s;"),
     ("result-time", "result line: five decimals of time",
-     MAIN, "%10.6lf;", "%10.5lf;"),
+     LOG_FORMAT, "%10.6lf;", "%10.5lf;"),
     ("label", "method label: QuickSortO",
-     HARNESS_H, "\"QuicksortO;\"", "\"QuickSortO;\""),
+     METHODS_DEF, "\"QuicksortO\",", "\"QuickSortO\","),
     ("title", "console title: Heapsort0",
-     HARNESS_H, "\"HeapsortO:\"", "\"Heapsort0:\""),
+     METHODS_DEF, "\"HeapsortO:\"", "\"Heapsort0:\""),
     # The elapsed time's size.
     ("time-millions", "stopwatch: nanoseconds divided by 10^6, every time 1000 times too large",
      STOPWATCH, "nanoseconds / 1e9", "nanoseconds / 1e6"),

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 
 namespace {

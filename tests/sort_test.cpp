@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
 #include "Sort.h"
 #include "SortHarness.h"

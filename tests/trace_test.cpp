@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
 #include "SortHarness.h"
 #include "Trace.h"
 #include "TraceCli.h"

@@ -15,7 +15,9 @@
 #include <ctime>
 #include <string>
 
+#include "Arrangements.h"
 #include "Array.h"
+#include "Seeds.h"
 #include "SortHarness.h"
 #include "StopWatch.h"
 #include "Trace.h"

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Arrangements.h"
 #include "Array.h"
-#include "Sort.h"
+#include "Seeds.h"
 #include "SortHarness.h"
 #include "Trace.h"
 #include "TraceCli.h"
-#include "main.h"
 
 #define SORTBENCH_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
