@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Makes the trace page's pictures in docs/ again from a build, in headless Chromium:
 
-    /usr/bin/python3 docs/traces/screenshots.py BUILD_DIR
+    /usr/bin/python3 docs/traces/screenshots.py BUILD_DIR [OUT_DIR]
 
-one per routine at a step that shows its shape, the race of the README, and a phone's view.
-They are reduced to 256 colours without dithering, which keeps them small and the palette's
-colours exact."""
+into OUT_DIR (default: docs/, over the committed ones): one per routine at a step that shows
+its shape, the race of the README, and a phone's view. They are reduced to 256 colours without
+dithering, which keeps them small and the palette's colours exact."""
 
 import os
 import pathlib
@@ -34,7 +34,7 @@ SHOTS = [
 ]
 
 
-def main(build):
+def main(build, out=DOCS):
     tracer, report = os.path.join(build, "sortbench-trace"), os.path.join(build, "sortbench-report")
     browser = shutil.which("chromium") or shutil.which("chromium-browser")
     b = devtools.launch(browser)
@@ -58,7 +58,7 @@ def main(build):
                         b, "Math.ceil(document.querySelector('.keys').getBoundingClientRect()"
                            ".top) + 8"))
                     devtools.open_page(b, url, width, height, mobile)
-                shot = DOCS / (name + ".png")
+                shot = pathlib.Path(out) / (name + ".png")
                 devtools.screenshot(b, str(shot))
                 image = Image.open(shot).convert("RGB").quantize(
                     colors=256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
@@ -69,6 +69,6 @@ def main(build):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: screenshots.py BUILD_DIR")
-    main(sys.argv[1])
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: screenshots.py BUILD_DIR [OUT_DIR]")
+    main(*sys.argv[1:])
