@@ -20,8 +20,14 @@ execute_process(COMMAND ${PREFIX}/bin/sortbench-trace qui --values 2,1
 if(NOT result EQUAL 0 OR NOT trace MATCHES "\"counts\":{\"assignments\":4,\"comparisons\":8}")
   message(FATAL_ERROR "installed sortbench-trace did not trace: ${result}")
 endif()
-if(NOT EXISTS ${PREFIX}/share/doc/sortbench/counting.md)
+if(NOT EXISTS ${PREFIX}/share/doc/sortbench/docs/counting.md)
   message(FATAL_ERROR "the counting rules the trace page links to were not installed")
+endif()
+execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_links.py
+                        ${PREFIX}/share/doc/sortbench
+                RESULT_VARIABLE result OUTPUT_VARIABLE broken)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "installed docs have broken links:\n${broken}")
 endif()
 # With the WebAssembly module built: the page beside the docs, and the installed tool finds the
 # module to write it again.

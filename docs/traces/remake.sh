@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Makes the traces and pages of counting.md's worked examples again from a build:
+# Makes the traces and pages of counting.md's worked examples again from a build, into OUT_DIR
+# (default: beside this script, over the committed ones):
 #
-#   docs/traces/remake.sh BUILD_DIR
+#   docs/traces/remake.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
 build=$(cd "$1" && pwd)
-cd "$(dirname "$0")"
+here=$(cd "$(dirname "$0")" && pwd)
+cd "${2:-$here}"
 make() {  # name, method, values
   "$build/sortbench-trace" "$2" --values "$3" >"$1.json"
   "$build/sortbench-report" --trace "$1.json" --html "$1.html"

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Makes the trace page's pictures in docs/ again from a build, in headless Chromium:
 
-    /usr/bin/python3 docs/traces/screenshots.py BUILD_DIR
+    /usr/bin/python3 docs/traces/screenshots.py BUILD_DIR [OUT_DIR]
 
-one per routine at a step that shows its shape, the race of the README, and a phone's view.
-They are reduced to 256 colours without dithering, which keeps them small and the palette's
-colours exact."""
+into OUT_DIR (default: docs/, over the committed ones): one per routine at a step that shows
+its shape, the race of the README, a phone's view, and the playground's two where the build has
+its module. They are reduced to 256 colours without dithering, which keeps them small and the
+palette's colours exact."""
 
 import os
 import pathlib
@@ -32,9 +33,14 @@ SHOTS = [
      520, 1400, False),
     ("trace-phone", [("hea", "ran", "16", "--seed", "7")], 120, 390, True),
 ]
+# name, address, width: the playground, where the build has its module.
+PLAYGROUND_SHOTS = [
+    ("playground", "values=5,3,9,1,7,-2,8,3&methods=qui,quio,hea,mer&step=40", 1400),
+    ("playground-4096", "arrangement=ran&size=4096&seed=7&methods=quio,hea&step=60000", 1400),
+]
 
 
-def main(build):
+def main(build, out=DOCS):
     tracer, report = os.path.join(build, "sortbench-trace"), os.path.join(build, "sortbench-report")
     browser = shutil.which("chromium") or shutil.which("chromium-browser")
     b = devtools.launch(browser)
@@ -58,17 +64,33 @@ def main(build):
                         b, "Math.ceil(document.querySelector('.keys').getBoundingClientRect()"
                            ".top) + 8"))
                     devtools.open_page(b, url, width, height, mobile)
-                shot = DOCS / (name + ".png")
-                devtools.screenshot(b, str(shot))
-                image = Image.open(shot).convert("RGB").quantize(
-                    colors=256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
-                image.save(shot, optimize=True)
-                print("%s: %dx%d, %d bytes" % (shot.name, *image.size, shot.stat().st_size))
+                take(b, pathlib.Path(out) / (name + ".png"))
+            page = os.path.join(work, "playground.html")
+            made = subprocess.run([report, "playground", "--html", page], capture_output=True)
+            for name, address, width in PLAYGROUND_SHOTS if made.returncode == 0 else ():
+                url = pathlib.Path(page).as_uri() + "#" + address
+                devtools.open_page(b, url, width, 800)
+                devtools.evaluate(b, "playground.ready")
+                height = int(devtools.evaluate(b, "document.documentElement.scrollHeight"))
+                devtools.open_page(b, url, width, height)
+                # The tracing time differs from run to run; the rest of the line stays.
+                devtools.evaluate(b, "playground.ready.then(function () { var s = "
+                                     "document.getElementById('status'); s.textContent = "
+                                     "s.textContent.replace(/ in [0-9]+ ms$/, ''); })")
+                take(b, pathlib.Path(out) / (name + ".png"))
         finally:
             devtools.close(b)
 
 
+def take(b, shot):
+    devtools.screenshot(b, str(shot))
+    image = Image.open(shot).convert("RGB").quantize(
+        colors=256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
+    image.save(shot, optimize=True)
+    print("%s: %dx%d, %d bytes" % (shot.name, *image.size, shot.stat().st_size))
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: screenshots.py BUILD_DIR")
-    main(sys.argv[1])
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: screenshots.py BUILD_DIR [OUT_DIR]")
+    main(*sys.argv[1:])
