@@ -4,11 +4,14 @@
 the output is the same on every run.
 
 Routines seeds follow the input layout at the top of fuzz_routines.cpp."""
+import json
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-METHODS = ["qui", "quio", "hea", "heao", "mer", "mero"]
+# The method byte indexes the program's method table, in its order.
+with open(os.path.join(HERE, "..", "tools", "sortbench_report", "methods.json")) as table:
+    METHODS = [m["code"] for m in json.load(table)["methods"]]
 BOUNDARY = [1, 3, 5, 7, 8, 16, 20, 32, 40, 42, 64, 100, 128, 256, 512, 1024, 2048, 4096]
 INT_MIN, INT_MAX = -(2**31), 2**31 - 1
 
@@ -19,7 +22,7 @@ PERMUTATION, RUNS, SAWTOOTH, EXTREMES, ALMOST, PAIRS, SMALLEST_LAST, KILLER = ra
 
 def method_byte(code, capacity=None):
     index = METHODS.index(code)
-    return index if capacity is None else index + 6 * (capacity + 1)
+    return index if capacity is None else index + len(METHODS) * (capacity + 1)
 
 
 def boundary_byte(size):

@@ -17,8 +17,6 @@ from test_page import find_chromium
 sys.path.insert(0, str(REPO / "tests"))
 import check_links  # noqa: E402
 
-# Data and seed corpora: many files of one kind, each named by its folder's line on the map.
-UNMAPPED = ("fuzz/corpus/", "fuzz/routines_corpus/", "tests/report/fixtures/")
 
 
 def tracked_files():
@@ -60,8 +58,8 @@ class MapTest(unittest.TestCase):
         self.names = mapped_names((REPO / "docs" / "architecture.md").read_text())
 
     def test_every_tracked_file_is_on_the_map(self):
-        missing = [f for f in self.files
-                   if not f.startswith(UNMAPPED) and not covered(f, self.names)]
+        # Data and seed corpora are named by their folder's line.
+        missing = [f for f in self.files if not covered(f, self.names)]
         self.assertEqual(missing, [], "docs/architecture.md does not name these files")
 
     def test_every_file_on_the_map_exists(self):
