@@ -2,8 +2,8 @@
 
 Three layers, each importing only from those below it:
 - estimators: quantiles, t intervals, Welch, Hodges-Lehmann, Benjamini-Hochberg, geometric
-  mean, at one confidence level; labels (the program's labels, the methods from methods.json), logformat (the log's
-  line), errors and deps beside it.
+  mean, at one confidence level; labels (the program's labels, the methods from
+  methods.json), logformat (the log's line), errors and deps beside it.
 - models: compute, never format. log (reading a log), summary (medians and spread per
   experiment), fits (growth fits), comparison (runs side by side), methods (one method
   against another), trace (reading a trace and checking its shape).
