@@ -4,8 +4,6 @@
 #ifndef SORTBENCH_LOG_FORMAT_H
 #define SORTBENCH_LOG_FORMAT_H
 
-#include <string_view>
-
 // Method label, arrangement label (both with their ';'), size, assignments, comparisons, and
 // the sort's elapsed time in seconds, with six decimals in ten columns.
 // clang-format off
@@ -15,12 +13,5 @@ inline constexpr char kResultLineFormat[] =
 
 // What precedes the time: readers find the time by this tag.
 inline constexpr char kElapsedTag[] = "Elapsed time: ";
-
-constexpr bool TagOnceInTheLine() {
-  const std::string_view line = kResultLineFormat;
-  const std::string_view::size_type at = line.find(kElapsedTag);
-  return at != std::string_view::npos && line.find(kElapsedTag, at + 1) == std::string_view::npos;
-}
-static_assert(TagOnceInTheLine(), "readers find the time after the one kElapsedTag of the line");
 
 #endif

@@ -21,6 +21,12 @@ sys.path.insert(0, str(DOCS.parent / "tests" / "report"))
 import devtools  # noqa: E402
 from PIL import Image  # noqa: E402
 
+# One raster thread, nothing drawn on other threads: the anti-aliasing of a few pixels
+# otherwise depends on the machine's load more often, and a picture made twice differs.
+STILL = ("--disable-threaded-animation", "--disable-threaded-scrolling",
+         "--disable-checker-imaging", "--disable-partial-raster", "--num-raster-threads=1",
+         "--disable-features=PaintHolding")
+
 # name, traces (sortbench-trace arguments), clock, width, mobile
 SHOTS = [
     ("trace-qui", [("qui", "ran", "16", "--seed", "7")], 35, 1200, False),
@@ -43,6 +49,7 @@ PLAYGROUND_SHOTS = [
 def main(build, out=DOCS):
     tracer, report = os.path.join(build, "sortbench-trace"), os.path.join(build, "sortbench-report")
     browser = shutil.which("chromium") or shutil.which("chromium-browser")
+    devtools.FLAGS = devtools.FLAGS + STILL
     b = devtools.launch(browser)
     with tempfile.TemporaryDirectory() as work:
         try:

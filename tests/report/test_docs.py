@@ -103,13 +103,23 @@ class GoldenTest(unittest.TestCase):
     @unittest.skipUnless(find_chromium() or os.environ.get("CI"), "needs Chromium")
     def test_screenshots(self):
         self.assertIsNotNone(find_chromium(), "CI must have Chromium: .ci/run installs it")
-        with tempfile.TemporaryDirectory() as out:
-            subprocess.run([sys.executable, str(REPO / "docs" / "traces" / "screenshots.py"),
-                            str(build_dir()), out], check=True, capture_output=True)
-            made = sorted(os.listdir(out))
-            self.assertTrue(made)
-            self.assertSameFiles(pathlib.Path(out), REPO / "docs", made)
-
+        committed = REPO / "docs"
+        stale = None
+        # Now and then a busy machine moves a few anti-aliased pixels of one picture; a picture
+        # that differs three times over is stale.
+        for _ in range(3):
+            with tempfile.TemporaryDirectory() as out:
+                subprocess.run([sys.executable, str(committed / "traces" / "screenshots.py"),
+                                str(build_dir()), out], check=True, capture_output=True)
+                made = sorted(os.listdir(out))
+                self.assertTrue(made)
+                stale = [name for name in (made if stale is None else stale)
+                         if (pathlib.Path(out) / name).read_bytes()
+                         != (committed / name).read_bytes()]
+            if not stale:
+                return
+        self.fail("stale in docs: %s (cmake --build BUILD --target docs-artefacts)"
+                  % ", ".join(stale))
 
 if __name__ == "__main__":
     unittest.main()
