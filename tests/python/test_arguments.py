@@ -32,7 +32,7 @@ def test_sort_refuses_what_it_would_have_to_copy(name):
     before = np.array(values).copy()
     with pytest.raises(TypeError, match=reason) as refused:
         sortbench.sort("qui", values)
-    assert "numpy.int32" in str(refused.value) and "sortbench.sorted" in str(refused.value)
+    assert "numpy.int32" in str(refused.value) and "sortbench.sorted_copy" in str(refused.value)
     np.testing.assert_array_equal(np.array(values), before)
 
 
@@ -51,7 +51,7 @@ def test_sort_sorts_the_callers_own_buffer(method):
                                     np.arange(6, 0, -1, dtype=np.int32)[1::2]])
 def test_sorted_takes_any_sequence_of_32_bit_integers_and_leaves_it(values):
     before = list(values)
-    result, counts = sortbench.sorted("hea", values)
+    result, counts = sortbench.sorted_copy("hea", values)
     assert result.dtype == np.int32 and result.tolist() == sorted(before)
     assert list(values) == before
     assert counts.comparisons > 0
@@ -61,11 +61,11 @@ def test_sorted_takes_any_sequence_of_32_bit_integers_and_leaves_it(values):
     (lambda: sortbench.sort("bubble", np.zeros(3, np.int32)), ValueError,
      ", ".join(sortbench.METHODS)),
     (lambda: sortbench.sort("qui", np.zeros(0, np.int32)), ValueError, "1 to 2147483647"),
-    (lambda: sortbench.sorted("qui", []), ValueError, "1 to 2147483647"),
-    (lambda: sortbench.sorted("qui", [2**31]), ValueError, "32-bit"),
-    (lambda: sortbench.sorted("qui", [1, 2**70]), ValueError, "32-bit"),
-    (lambda: sortbench.sorted("qui", [1, "2"]), TypeError, "integers"),
-    (lambda: sortbench.sorted("qui", [1.5]), TypeError, "integers"),
+    (lambda: sortbench.sorted_copy("qui", []), ValueError, "1 to 2147483647"),
+    (lambda: sortbench.sorted_copy("qui", [2**31]), ValueError, "32-bit"),
+    (lambda: sortbench.sorted_copy("qui", [1, 2**70]), ValueError, "32-bit"),
+    (lambda: sortbench.sorted_copy("qui", [1, "2"]), TypeError, "integers"),
+    (lambda: sortbench.sorted_copy("qui", [1.5]), TypeError, "integers"),
     (lambda: sortbench.generate("ran", 0), ValueError, "between 1 and 2147483647"),
     (lambda: sortbench.generate("ran", 2**31), ValueError, "between 1 and 2147483647"),
     (lambda: sortbench.generate("ran", 10.0), TypeError, "whole number"),
@@ -96,5 +96,5 @@ def test_help_reads_as_a_reference():
         if callable(item):
             assert item.__doc__ and len(item.__doc__) > 40, name
     text = pydoc.render_doc(sortbench, renderer=pydoc.plaintext)
-    for name in ("sort(", "sorted(", "generate(", "line_seed(", "trace(", "run(", "read_log("):
+    for name in ("sort(", "sorted_copy(", "generate(", "line_seed(", "trace(", "run(", "read_log("):
         assert name in text

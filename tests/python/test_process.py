@@ -52,7 +52,7 @@ def test_many_calls_do_not_grow_the_process():
             sortbench.sort(sortbench.METHODS[k % len(sortbench.METHODS)], array)
             sortbench.sort("mero", array, counted=False)
             if k % 10 == 0:
-                sortbench.sorted("mer", [3, 1, 2])
+                sortbench.sorted_copy("mer", [3, 1, 2])
                 sortbench.generate("ran", 100, seed=k)
                 sortbench.trace("quio", [3, 1, 2]).to_json()
             if k % 100 == 0:
