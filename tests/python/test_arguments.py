@@ -98,3 +98,51 @@ def test_help_reads_as_a_reference():
     text = pydoc.render_doc(sortbench, renderer=pydoc.plaintext)
     for name in ("sort(", "sorted_copy(", "generate(", "line_seed(", "trace(", "run(", "read_log("):
         assert name in text
+
+
+@pytest.mark.parametrize("call,error,message", [
+    (lambda: sortbench.sort("qui\0junk", np.zeros(3, np.int32)), ValueError, "unknown method"),
+    (lambda: sortbench.sort(None, np.zeros(3, np.int32)), TypeError, "method must be a str"),
+    (lambda: sortbench.sort("qui", np.zeros(3, np.int32), counted=None), TypeError,
+     "counted must be True or False"),
+    (lambda: sortbench.sort("qui", np.zeros(3, np.int32), counted="no"), TypeError,
+     "counted must be True or False"),
+    (lambda: sortbench.sort("qui", np.ma.array(np.arange(3, dtype=np.int32), mask=[1, 0, 0])),
+     TypeError, "masked"),
+    (lambda: sortbench.sorted_copy("qui", np.ma.array([3, 1, 2], mask=[1, 0, 0])), TypeError,
+     "masked"),
+    (lambda: sortbench.generate("ran\0x", 10), ValueError, "unknown arrangement"),
+    (lambda: sortbench.generate(None, 10), TypeError, "arrangement must be a str"),
+    (lambda: sortbench.read_log(None), TypeError, "log must be"),
+])
+def test_notebook_mistakes_get_a_clear_error(call, error, message):
+    with pytest.raises(error, match=message) as raised:
+        call()
+    assert "incompatible function arguments" not in str(raised.value)
+
+
+def test_star_import_leaves_the_builtin_sorted():
+    scope = {}
+    exec("from sortbench import *", scope)
+    assert "sorted" not in scope and "sorted_copy" in scope
+    assert sortbench.sorted is sortbench.sorted_copy
+
+
+def test_records_are_values_a_notebook_can_keep():
+    import inspect
+    import pickle
+
+    a = np.array([3, 1, 2], dtype=np.int32)
+    result = sortbench.sort("qui", a)
+    method, n, assignments, comparisons, seconds = result
+    assert (method, n, assignments, comparisons) == ("qui", 3, 8, 17)
+    assert pickle.loads(pickle.dumps(result)) == result
+    assert sortbench.sort("mero", np.array([2, 1], np.int32), counted=False)[2:4] == (None, None)
+    traced = sortbench.trace("mero", "ran", 50, seed=3)
+    again = pickle.loads(pickle.dumps(traced))
+    assert again == traced and again.to_json() == traced.to_json()
+    assert traced != sortbench.trace("mero", "ran", 50, seed=4)
+    for name in sortbench.__all__:
+        item = getattr(sortbench, name)
+        if callable(item):
+            inspect.signature(item)

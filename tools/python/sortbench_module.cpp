@@ -519,7 +519,8 @@ ssize_t ReadScriptLine(void* cookie, char* buffer, std::size_t size) {
 
 // The driver's console output (the pri echo, its messages) goes to Python's sys.stdout, so
 // that a notebook shows it and contextlib.redirect_stdout captures it.
-ssize_t WriteToPythonStdout(void* /*cookie*/, const char* buffer, std::size_t size) {
+// cookie: the run's ScriptReader, told of a Ctrl-C that Python raised inside the write.
+ssize_t WriteToPythonStdout(void* cookie, const char* buffer, std::size_t size) {
   py::gil_scoped_acquire held;
   PyObject* out = PySys_GetObject("stdout");  // borrowed
   if (out != nullptr && out != Py_None) {
@@ -528,6 +529,9 @@ ssize_t WriteToPythonStdout(void* /*cookie*/, const char* buffer, std::size_t si
         text == nullptr ? nullptr : PyObject_CallMethod(out, "write", "O", text);
     Py_XDECREF(written);
     Py_XDECREF(text);
+  }
+  if (PyErr_Occurred() != nullptr && PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) != 0) {
+    static_cast<ScriptReader*>(cookie)->interrupted = true;
   }
   // A stdout that refuses is the notebook's to report; the run goes on.
   PyErr_Clear();
@@ -557,7 +561,7 @@ py::tuple RunScript(py::object script, py::object path, py::object seed) {
   }
   std::FILE* log = open_memstream(&logText, &logLength);
   std::FILE* in = fopencookie(&reader, "r", {ReadScriptLine, nullptr, nullptr, nullptr});
-  std::FILE* echo = fopencookie(nullptr, "w", {nullptr, WriteToPythonStdout, nullptr, nullptr});
+  std::FILE* echo = fopencookie(&reader, "w", {nullptr, WriteToPythonStdout, nullptr, nullptr});
   if (log == nullptr || in == nullptr || echo == nullptr) {
     for (std::FILE* file : {in, log, echo}) {
       if (file != nullptr) {

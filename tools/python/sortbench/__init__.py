@@ -461,6 +461,16 @@ class Result:
     seconds: float
     text: str  # the line as the log has it, without its newline
 
+    @property
+    def method_label(self):
+        """The method as the log and the report name it, e.g. "Quicksort"."""
+        return _METHOD_LABELS[self.method]
+
+    @property
+    def arrangement_label(self):
+        """The arrangement as the log and the report name it, e.g. "Random"."""
+        return _ARRANGEMENT_LABELS[self.arrangement]
+
 
 @_dataclasses.dataclass(frozen=True)
 class Message:
@@ -488,6 +498,8 @@ _LINE_INVALID = _re.compile(r"Line Invalid: (-?\d+);")
 # The program's labels end in ';', the log format's are without it.
 _METHOD_CODES = {label.removesuffix(";"): code for code, _, label in _METHOD_TABLE}
 _ARRANGEMENT_CODES = {label.removesuffix(";"): code for code, label in _ARRANGEMENT_TABLE}
+_METHOD_LABELS = {code: label for label, code in _METHOD_CODES.items()}
+_ARRANGEMENT_LABELS = {code: label for label, code in _ARRANGEMENT_CODES.items()}
 _RESULT = _logformat.literal_pattern(_METHOD_CODES, _ARRANGEMENT_CODES)
 
 
