@@ -69,7 +69,7 @@ def test_every_method_has_documented_counts():
 @pytest.mark.parametrize("method,values,expected",
                          [(m, v, e) for m, cases in DOCUMENTED.items() for v, e in cases])
 def test_documented_counts(method, values, expected):
-    result, counts = sortbench.sorted(method, values)
+    result, counts = sortbench.sorted_copy(method, values)
     assert (counts.assignments, counts.comparisons) == expected
     assert result.tolist() == sorted(values)
 
@@ -82,8 +82,8 @@ def test_forms_agree_on_arrays_with_ties(method):
     rng = np.random.default_rng(7)
     for n in (2, 20, 21, 64, 1000):
         values = rng.choice(np.array([-2**31, -1, 0, 0, 3, 2**31 - 1], dtype=np.int32), n)
-        counted, counts = sortbench.sorted(method, values)
-        uncounted, nothing = sortbench.sorted(method, values, counted=False)
+        counted, counts = sortbench.sorted_copy(method, values)
+        uncounted, nothing = sortbench.sorted_copy(method, values, counted=False)
         traced = sortbench.trace(method, values)
         np.testing.assert_array_equal(counted, np.sort(values))
         np.testing.assert_array_equal(uncounted, counted)

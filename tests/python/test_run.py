@@ -1,5 +1,7 @@
 """run and read_log: the program's log entries, without the program."""
 
+import os
+
 import pytest
 
 import sortbench
@@ -97,3 +99,71 @@ def test_both_readers_take_the_lines_they_always_took(line, report, module):
     assert len(log.parse_text("log.txt\n" + line).results) == report
     entries = sortbench.read_log("log.txt\n" + line)
     assert isinstance(entries[0], sortbench.Result) == module
+
+
+def test_run_echoes_through_sys_stdout():
+    import contextlib
+    import io
+
+    captured = io.StringIO()
+    with contextlib.redirect_stdout(captured):
+        sortbench.run("SortingInput.dat\n5;inv;pri;hea\n", seed=1)
+    assert captured.getvalue().startswith("Heapsort:\n") and "0 - 1 - 2 - 3 - 4" in captured.getvalue()
+
+
+def test_ctrl_c_stops_a_run_between_lines_and_keeps_what_ran(tmp_path):
+    import os
+    import signal
+    import sys
+
+    class InterruptAtEcho:
+        # Ctrl-C arrives while line 2's echo is written: the run stops before line 3.
+        def write(self, text):
+            if text.startswith("Quicksort"):
+                os.kill(os.getpid(), signal.SIGINT)
+
+        def flush(self):
+            pass
+
+    saved, sys.stdout = sys.stdout, InterruptAtEcho()
+    try:
+        with pytest.raises(KeyboardInterrupt) as stopped:
+            sortbench.run("SortingInput.dat\n10;ran;pri;qui\n10;ran;npr;hea\n10;ran;npr;mer\n",
+                          seed=3)
+    finally:
+        sys.stdout = saved
+    assert [e.method for e in stopped.value.log] == ["qui"]
+
+
+def test_over_long_lines_are_damaged_entries_read_in_pieces(tmp_path):
+    import resource
+    import subprocess
+    import sys
+
+    path = tmp_path / "log.txt"
+    with open(path, "wb") as file:
+        file.write(b"log.txt\n" + LINE.encode())
+        file.truncate(file.tell() + 64 * 2**20)  # 64 MB of NULs without a newline, sparse
+        file.seek(0, 2)
+        file.write(b"\n" + LINE.encode())
+    entries = sortbench.read_log(path)
+    assert [type(e).__name__ for e in entries] == ["Result", "Message", "Result"]
+    assert entries[1].text.startswith(f"damaged line of {64 * 2**20} bytes")
+    # Under a limit far below the file's size, the read still ends.
+    code = ("import resource, sys, sortbench\n"
+            "size = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
+            "resource.setrlimit(resource.RLIMIT_AS, (size + 32 * 2**20, resource.RLIM_INFINITY))\n"
+            "print(len(sortbench.read_log(sys.argv[1])))\n")
+    if os.environ.get("SORTBENCH_SANITIZED") != "1":
+        finished = subprocess.run([sys.executable, "-c", code, str(path)], capture_output=True,
+                                  text=True, timeout=60)
+        assert finished.stdout.strip() == "3", finished.stderr
+
+
+def test_summarise_takes_the_modules_records():
+    from sortbench_report.models import summary
+
+    entries = sortbench.run("SortingInput.dat\n100;ran;npr;qui\n100;ran;npr;qui\nx\n", seed=2)
+    groups = summary.summarise(entries)
+    assert [(g.method, g.arrangement, g.sizes) for g in groups] == [("Quicksort", "Random", [100])]
+    assert entries[0].method_label == "Quicksort" and entries[0].arrangement_label == "Random"

@@ -30,7 +30,7 @@ def test_json_equals_the_tracers(trace_program, method):
 def test_events_hold_the_steps_counted():
     values = [3, 1, 2]
     traced = sortbench.trace("qui", values)
-    _, counts = sortbench.sorted("qui", values)
+    _, counts = sortbench.sorted_copy("qui", values)
     kinds = traced.events["kind"]
     assert (kinds == "assignment").sum() == traced.assignments == counts.assignments
     assert (kinds == "comparison").sum() == traced.comparisons == counts.comparisons

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
 
 #include "Arrangements.h"
 #include "Array.h"
+#include "PilhaAD.h"
 #include "Seeds.h"
 #include "SortHarness.h"
 #include "StopWatch.h"
@@ -27,12 +29,12 @@ namespace py = pybind11;
 
 namespace {
 
-// What sort returns. The uncounted forms never touch the counters, so their counts are None.
-struct SortResult {
+// What one sort counted and took; the package makes its SortResult record of it. The uncounted
+// forms never touch the counters.
+struct SortCounts {
   std::int64_t assignments;
   std::int64_t comparisons;
   double seconds;
-  bool counted;
 };
 
 std::string MethodCodes() {
@@ -72,7 +74,8 @@ const Arrangement* ArrangementOrRaise(const std::string& code) {
 
 constexpr const char* kWhatToPass =
     "pass a one-dimensional, C-contiguous, writable numpy.int32 array "
-    "(numpy.array(values, dtype=numpy.int32)); sortbench.sorted sorts a copy of any sequence";
+    "(numpy.array(values, dtype=numpy.int32)); sortbench.sorted_copy sorts a copy of any "
+    "sequence";
 
 std::string TypeName(py::handle object) {
   return py::str(py::type::handle_of(object).attr("__name__"));
@@ -120,18 +123,39 @@ void RaiseIfInterrupted() {
   }
 }
 
-// The bottom-up mergesort ends holding whichever of its two blocks has the result and releases
-// the other, which may be the one it was given: it sorts a block of its own, copied from the
-// caller's array and back, outside the time it takes.
-bool MayReplaceStorage(const Method* method) {
-  return method->trySort == TryMergeSortO;
+// The quicksorts' scans stop at values, not at bounds: a value changed under them by a write
+// through another view walks them off the array. They sort a block of the module's own, copied
+// from the caller's array and back, outside the time they take, so that nothing else can write
+// it. The bottom-up mergesort ends holding whichever of its two blocks has the result and
+// releases the other, which may be the one it was given: it sorts a block of its own too.
+bool SortsACopy(const Method* method) {
+  return method->trySort == TryMergeSortO ||
+         SameText(kMethodFacts[method - kMethods].family, "quicksort");
 }
 
-// The routine's storage refused: its uncounted forms end the process then, so the storage they
-// are about to take is tried first. The largest block each takes is at most count elements.
-// Taken with the program's own Allocate, in another source: a malloc freed unused right here
-// is one the compiler may leave out.
+// The iterative quicksort's pending ranges are disjoint and hold two elements or more, so a
+// stack of count / 2 + 1 never grows: its uncounted form starts with that one, tried first.
+bool SortsWithWholeStack(const Method* method) {
+  return method->trySort == TryQuickSortO;
+}
+
+std::int32_t WholeStack(std::int32_t count) {
+  return count / 2 + 1;
+}
+
+// The routine's storage refused, its uncounted forms end the process: the storage they are
+// about to take is tried first, once the module holds its own copy. The mergesorts' largest
+// block is count elements. Taken with the program's own Allocate and FPVazia, in another
+// source: a malloc freed unused right here is one the compiler may leave out.
 bool StorageAvailable(const Method* method, std::int32_t count) {
+  if (SortsWithWholeStack(method)) {
+    Pilha probe;
+    if (FPVazia(&probe, WholeStack(count)) == 0) {
+      return false;
+    }
+    PLibera(&probe);
+    return true;
+  }
   if (method->trySort != TryMergeSort && method->trySort != TryMergeSortO) {
     return true;
   }
@@ -143,12 +167,15 @@ bool StorageAvailable(const Method* method, std::int32_t count) {
 }
 
 // Times the routine alone, as the driver does.
-bool SortTimed(const Method* method, bool counted, Array* array, SortResult* result) {
+bool SortTimed(const Method* method, bool counted, Array* array, SortCounts* result) {
   StopWatch watch;
   bool sorted = true;
   StartTimer(&watch);
   if (counted) {
     sorted = method->trySort(array, &result->assignments, &result->comparisons);
+  } else if (SortsWithWholeStack(method)) {
+    QuickSortOWithCapacityUncounted(array, WholeStack(array->count), &result->assignments,
+                                    &result->comparisons);
   } else {
     method->uncounted(array, &result->assignments, &result->comparisons);
   }
@@ -157,39 +184,83 @@ bool SortTimed(const Method* method, bool counted, Array* array, SortResult* res
   return sorted;
 }
 
-SortResult SortArray(const std::string& code, const py::object& object, bool counted) {
+bool InOrder(const Array* array) {
+  return std::is_sorted(array->items, array->items + array->count);
+}
+
+// The caller's array read-only while it is sorted: a write through it (from another thread)
+// then gets NumPy's ValueError instead of changing what the routine works on.
+struct ReadOnlyWhileSorted {
+  py::object flags;
+  explicit ReadOnlyWhileSorted(const py::object& array) : flags(array.attr("flags")) {
+    flags.attr("writeable") = false;
+  }
+  ~ReadOnlyWhileSorted() {
+    // It was writable before: turning it back cannot be refused.
+    PyObject_SetAttrString(flags.ptr(), "writeable", Py_True);
+    PyErr_Clear();
+  }
+  ReadOnlyWhileSorted(const ReadOnlyWhileSorted&) = delete;
+  ReadOnlyWhileSorted& operator=(const ReadOnlyWhileSorted&) = delete;
+};
+
+[[noreturn]] void RaiseStorageRefused(const Method* method, std::int32_t count) {
+  const std::string what = "not enough memory to sort " + std::to_string(count) +
+                           " elements with " + method->code + ": the array is as it was";
+  RaiseMemoryError(what.c_str());
+}
+
+// Returns (assignments, comparisons, seconds). The package has checked method and counted and
+// made sure no other sort works on the same memory.
+py::tuple SortArray(const std::string& code, const py::object& object, bool counted) {
   const Method* method = MethodOrRaise(code);
   Array callers = CallersArray(object);
-  SortResult result = {0, 0, 0.0, counted};
+  SortCounts result = {0, 0, 0.0};
+  const ReadOnlyWhileSorted readOnly(object);
+  const std::size_t bytes = static_cast<std::size_t>(callers.count) * sizeof(std::int32_t);
+  Array own = {nullptr, 0};
+  if (SortsACopy(method)) {
+    own = {static_cast<std::int32_t*>(std::malloc(bytes)), callers.count};
+    if (own.items == nullptr) {
+      RaiseStorageRefused(method, callers.count);
+    }
+  }
   if (!counted && !StorageAvailable(method, callers.count)) {
-    RaiseMemoryError("not enough memory to sort");
+    FreeArray(&own);
+    RaiseStorageRefused(method, callers.count);
   }
   bool sorted = false;
-  if (MayReplaceStorage(method)) {
-    const std::size_t bytes = static_cast<std::size_t>(callers.count) * sizeof(std::int32_t);
-    Array own = {static_cast<std::int32_t*>(std::malloc(bytes)), callers.count};
-    if (own.items == nullptr) {
-      RaiseMemoryError("not enough memory to sort");
-    }
-    {
-      py::gil_scoped_release unlocked;
+  bool inOrder = false;
+  {
+    py::gil_scoped_release unlocked;
+    if (own.items != nullptr) {
       std::memcpy(own.items, callers.items, bytes);
       sorted = SortTimed(method, counted, &own, &result);
-      // Refused, the routine has moved nothing in the block it was given, which stays own.
+      // Refused, the routine leaves its block partly sorted: the caller's stays as it was.
       if (sorted) {
         std::memcpy(callers.items, own.items, bytes);
       }
+    } else {
+      // The others refuse before they move anything (the top-down mergesort takes its one
+      // block first; the heapsorts need none).
+      sorted = SortTimed(method, counted, &callers, &result);
     }
-    FreeArray(&own);
-  } else {
-    py::gil_scoped_release unlocked;
-    sorted = SortTimed(method, counted, &callers, &result);
+    inOrder = sorted && InOrder(&callers);
   }
+  FreeArray(&own);
   if (!sorted) {
-    RaiseMemoryError("not enough memory to sort");
+    RaiseStorageRefused(method, callers.count);
+  }
+  if (!inOrder) {
+    throw py::value_error(
+        "the array changed while it was sorted (written through another view of its memory): "
+        "it is not sorted");
   }
   RaiseIfInterrupted();
-  return result;
+  if (!counted) {
+    return py::make_tuple(py::none(), py::none(), result.seconds);
+  }
+  return py::make_tuple(result.assignments, result.comparisons, result.seconds);
 }
 
 // The arrangement as the program makes it for a line whose generator gets seed. The package has
@@ -282,9 +353,11 @@ py::dict TraceColumns(const Trace* trace) {
 
 // Traces sorting values (a C-contiguous int32 array the package made) with method. arrangement
 // names where the values came from, for the JSON: an arrangement's code with its seed, or
-// "values". Returns (columns, counts, output, handle).
+// "values". capacity: the events the package expects at most, taken at once, so that a trace
+// too large for memory is refused before it starts rather than at a growth much later.
+// Returns (columns, counts, output, handle).
 py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::array::c_style> values,
-                     const std::string& arrangementCode, py::object seed) {
+                     const std::string& arrangementCode, py::object seed, std::int64_t capacity) {
   const Method* method = MethodOrRaise(code);
   const char* arrangement = "values";
   if (arrangementCode != "values") {
@@ -310,6 +383,14 @@ py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::arra
   if (record->input.items == nullptr || record->output.items == nullptr) {
     RaiseMemoryError("not enough memory to trace");
   }
+  if (capacity > 0) {
+    record->trace.events = static_cast<TraceEvent*>(
+        std::malloc(static_cast<std::size_t>(capacity) * sizeof(TraceEvent)));
+    if (record->trace.events == nullptr) {
+      RaiseMemoryError("not enough memory to trace");
+    }
+    record->trace.capacity = capacity;
+  }
   const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(std::int32_t);
   std::memcpy(record->input.items, values.data(), bytes);
   std::memcpy(record->output.items, values.data(), bytes);
@@ -331,6 +412,36 @@ py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::arra
   return py::make_tuple(TraceColumns(&record->trace),
                         py::make_tuple(record->trace.assignments, record->trace.comparisons),
                         output, handle);
+}
+
+// What the counted routine counts on a copy of values, (assignments, comparisons), or None when
+// it cannot get its storage: every one is an event of the trace, before its structure.
+py::object CountedSteps(const std::string& code,
+                        py::array_t<std::int32_t, py::array::c_style> values) {
+  const Method* method = MethodOrRaise(code);
+  const py::ssize_t size = values.size();
+  if (size < 1 || size > kLargestSize) {
+    throw py::value_error("trace needs 1 to 2147483647 values, not " + std::to_string(size));
+  }
+  Array copy;
+  Allocate(&copy, static_cast<std::int32_t>(size));
+  if (copy.items == nullptr) {
+    return py::none();
+  }
+  std::int64_t assignments = 0;
+  std::int64_t comparisons = 0;
+  bool sorted = false;
+  {
+    py::gil_scoped_release unlocked;
+    std::memcpy(copy.items, values.data(), static_cast<std::size_t>(size) * sizeof(std::int32_t));
+    sorted = method->trySort(&copy, &assignments, &comparisons);
+  }
+  FreeArray(&copy);
+  RaiseIfInterrupted();
+  if (!sorted) {
+    return py::none();
+  }
+  return py::make_tuple(assignments, comparisons);
 }
 
 // The JSON sortbench-trace writes for the same sort, from the trace's own writer.
@@ -355,41 +466,134 @@ py::str TraceJson(py::capsule handle) {
   return json;
 }
 
-// Runs script (the bytes of an in.txt) through the driver; returns (status, the log's bytes).
-py::tuple RunScript(py::bytes script, py::object seed) {
-  const std::string text = script;
+// The script as the driver reads it: one line per read, so that a Ctrl-C can end the run
+// between two lines (the driver then meets the end of the script and keeps what it logged).
+// A path is read as the program reads in.txt, a piece at a time: nothing reads it whole.
+struct ScriptReader {
+  const char* data;
+  std::size_t size;
+  std::size_t at;
+  std::FILE* file;  // read instead of data when set
+  bool lineEnded;   // the last byte given was a newline
+  bool interrupted;
+};
+
+ssize_t ReadScriptLine(void* cookie, char* buffer, std::size_t size) {
+  auto* reader = static_cast<ScriptReader*>(cookie);
+  if (reader->interrupted || (reader->file == nullptr && reader->at >= reader->size)) {
+    return 0;
+  }
+  if (reader->lineEnded) {
+    py::gil_scoped_acquire held;
+    if (PyErr_CheckSignals() != 0) {
+      // The package raises it again once the run is back, with the entries logged so far.
+      PyErr_Clear();
+      reader->interrupted = true;
+      return 0;
+    }
+  }
+  std::size_t length = 0;
+  if (reader->file != nullptr) {
+    int c = 0;
+    while (length < size && (c = std::getc(reader->file)) != EOF) {
+      buffer[length++] = static_cast<char>(c);
+      if (c == '\n') {
+        break;
+      }
+    }
+    if (length == 0 && std::ferror(reader->file)) {
+      return -1;
+    }
+  } else {
+    const char* start = reader->data + reader->at;
+    const std::size_t left = reader->size - reader->at;
+    const void* newline = std::memchr(start, '\n', left);
+    length = newline == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
+    length = std::min(length, size);
+    std::memcpy(buffer, start, length);
+    reader->at += length;
+  }
+  reader->lineEnded = length > 0 && buffer[length - 1] == '\n';
+  return static_cast<ssize_t>(length);
+}
+
+// The driver's console output (the pri echo, its messages) goes to Python's sys.stdout, so
+// that a notebook shows it and contextlib.redirect_stdout captures it.
+// cookie: the run's ScriptReader, told of a Ctrl-C that Python raised inside the write.
+ssize_t WriteToPythonStdout(void* cookie, const char* buffer, std::size_t size) {
+  py::gil_scoped_acquire held;
+  PyObject* out = PySys_GetObject("stdout");  // borrowed
+  if (out != nullptr && out != Py_None) {
+    PyObject* text = PyUnicode_DecodeUTF8(buffer, static_cast<Py_ssize_t>(size), "replace");
+    PyObject* written =
+        text == nullptr ? nullptr : PyObject_CallMethod(out, "write", "O", text);
+    Py_XDECREF(written);
+    Py_XDECREF(text);
+  }
+  if (PyErr_Occurred() != nullptr && PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) != 0) {
+    static_cast<ScriptReader*>(cookie)->interrupted = true;
+  }
+  // A stdout that refuses is the notebook's to report; the run goes on.
+  PyErr_Clear();
+  return static_cast<ssize_t>(size);
+}
+
+// Runs script (the bytes of an in.txt) through the driver; returns (status, the log's bytes,
+// whether a Ctrl-C ended it early). The package runs one at a time: the driver's console is
+// the process's stdout, which this points at Python's for the run's duration.
+// script: the bytes, or None to read path.
+py::tuple RunScript(py::object script, py::object path, py::object seed) {
+  const std::string text = script.is_none() ? std::string() : std::string(py::bytes(script));
   RunOptions options = {nullptr, kLargestSize, {!seed.is_none(), 0, nullptr}};
   if (options.seeds.given) {
     options.seeds.seed = seed.cast<std::uint32_t>();
   }
   char* logText = nullptr;
   std::size_t logLength = 0;
-  std::FILE* log = open_memstream(&logText, &logLength);
-  // fmemopen reads the bytes as they are, NULs and all, like the file they would be in.
-  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  if (log == nullptr || in == nullptr) {
-    if (in != nullptr) {
-      std::fclose(in);
+  ScriptReader reader = {text.data(), text.size(), 0, nullptr, false, false};
+  if (!path.is_none()) {
+    const std::string name = py::str(path);
+    reader.file = std::fopen(name.c_str(), "rb");
+    if (reader.file == nullptr) {
+      PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+      throw py::error_already_set();
     }
-    if (log != nullptr) {
-      std::fclose(log);
+  }
+  std::FILE* log = open_memstream(&logText, &logLength);
+  std::FILE* in = fopencookie(&reader, "r", {ReadScriptLine, nullptr, nullptr, nullptr});
+  std::FILE* echo = fopencookie(&reader, "w", {nullptr, WriteToPythonStdout, nullptr, nullptr});
+  if (log == nullptr || in == nullptr || echo == nullptr) {
+    for (std::FILE* file : {in, log, echo}) {
+      if (file != nullptr) {
+        std::fclose(file);
+      }
     }
     std::free(logText);
+    if (reader.file != nullptr) {
+      std::fclose(reader.file);
+    }
     RaiseMemoryError("not enough memory to run the script");
   }
+  std::setvbuf(echo, nullptr, _IOLBF, 0);
   int status = kExitSuccess;
   {
     py::gil_scoped_release unlocked;
-    status = RunBenchmark(in, log, &options);
-    // The console echo, in order with what Python prints next.
     std::fflush(stdout);
+    std::FILE* console = stdout;
+    stdout = echo;
+    status = RunBenchmark(in, log, &options);
+    std::fflush(echo);
+    stdout = console;
   }
+  std::fclose(echo);
   std::fclose(in);
   std::fclose(log);
+  if (reader.file != nullptr) {
+    std::fclose(reader.file);
+  }
   py::bytes logBytes(logText, logLength);
   std::free(logText);
-  RaiseIfInterrupted();
-  return py::make_tuple(status, logBytes);
+  return py::make_tuple(status, logBytes, reader.interrupted);
 }
 
 py::list MethodTable() {
@@ -423,56 +627,16 @@ py::list Names(Enum last, Name name) {
 PYBIND11_MODULE(_core, module) {
   module.doc() = "The routines, generators, tracer and driver of sortbench (see sortbench).";
 
-  py::class_<SortResult>(module, "SortResult",
-                         "What one sort counted and how long it took.\n\n"
-                         "assignments, comparisons: the counts, as the log gives them (None for "
-                         "counted=False).\n"
-                         "seconds: the routine's wall-clock time alone, as the log gives it.")
-      .def_property_readonly("assignments",
-                             [](const SortResult& r) -> py::object {
-                               return r.counted ? py::object(py::int_(r.assignments))
-                                                : py::object(py::none());
-                             })
-      .def_property_readonly("comparisons",
-                             [](const SortResult& r) -> py::object {
-                               return r.counted ? py::object(py::int_(r.comparisons))
-                                                : py::object(py::none());
-                             })
-      .def_readonly("seconds", &SortResult::seconds)
-      .def("__repr__", [](const SortResult& r) {
-        if (!r.counted) {
-          return "SortResult(assignments=None, comparisons=None, seconds=" +
-                 std::string(py::repr(py::float_(r.seconds))) + ")";
-        }
-        return "SortResult(assignments=" + std::to_string(r.assignments) +
-               ", comparisons=" + std::to_string(r.comparisons) +
-               ", seconds=" + std::string(py::repr(py::float_(r.seconds))) + ")";
-      });
-
-  module.def("sort", &SortArray, py::arg("method"), py::arg("a"), py::arg("counted") = true,
-             R"(Sorts a in place with method and returns its SortResult.
-
-method: a script's method code: qui, quio (quicksorts), hea, heao (heapsorts), mer, mero
-(mergesorts). a: a one-dimensional, C-contiguous, writable numpy.int32 array of 1 to
-2147483647 elements; the sort works in its own buffer. Anything else is refused with a
-TypeError, never copied: numpy.array(values, dtype=numpy.int32) makes one, and
-sortbench.sorted sorts a copy of any sequence.
-
-counted=False runs the routine's uncounted form (the same steps without the counting, as the
-benchmarks time it); its counts are then None.
-
-Runs without the GIL, so other threads go on. A Ctrl-C during the sort is raised as
-KeyboardInterrupt once the sort has finished (the array is then sorted). MemoryError when the
-routine cannot get its storage (mer, mero, quio): the mergesorts ask for their largest block
-first, so that a refusal leaves the array as it was. ValueError for an unknown method (the
-message lists them) or an empty array.)");
-
+  // The package's functions check their arguments and document them: these are its parts.
+  module.def("sort", &SortArray, py::arg("method"), py::arg("a"), py::arg("counted"));
   module.def("generate", &GenerateArray, py::arg("arrangement"), py::arg("n"), py::arg("seed"));
   module.def("line_seed", &LineSeedOf, py::arg("seed"), py::arg("line"));
   module.def("trace", &TraceArray, py::arg("method"), py::arg("values"), py::arg("arrangement"),
-             py::arg("seed"));
+             py::arg("seed"), py::arg("capacity"));
+  module.def("counted_steps", &CountedSteps, py::arg("method"), py::arg("values"));
+  module.def("event_bytes", [] { return sizeof(TraceEvent); });
   module.def("trace_json", &TraceJson, py::arg("handle"));
-  module.def("run", &RunScript, py::arg("script"), py::arg("seed"));
+  module.def("run", &RunScript, py::arg("script"), py::arg("path"), py::arg("seed"));
   module.def("methods", &MethodTable);
   module.def("arrangements", &ArrangementTable);
   // Up to the last enumerator of each, so that the lists cover every value an event can hold.

@@ -358,6 +358,8 @@ def _subcommand(name, argv):
 
 
 def main(argv=None):
+    # Files only, no window: unless the user chose a backend, before pyplot is first imported.
+    os.environ.setdefault("MPLBACKEND", "Agg")
     argv = sys.argv[1:] if argv is None else list(argv)
     if argv and argv[0] in SUBCOMMANDS:
         args = _subcommand(argv[0], argv[1:])

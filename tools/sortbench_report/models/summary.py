@@ -6,7 +6,7 @@ from dataclasses import dataclass, field
 
 from .. import labels
 from ..estimators import quantile, sorted_median
-from .log import Results, pooled
+from .log import TIME_FORMAT, Results, pooled
 
 
 @dataclass(slots=True)
@@ -51,9 +51,10 @@ def per_nlogn(value, n):
 
 def summarise(results):
     """Groups of results by method and arrangement, in report order. results is a Results, or
-    any iterable of Result records."""
+    any iterable of Result records: this package's, or those of the module sortbench
+    (sortbench.run, sortbench.read_log; its Message records are left out)."""
     if not isinstance(results, Results):
-        results = pooled([_collect(results)])
+        results = pooled([_collect(r for r in results if not _is_message(r))])
     columns = (results.assignments, results.comparisons, results.seconds)
     buckets = {}
     for (method, arr, size), lines in results.by_experiment().items():
@@ -117,8 +118,17 @@ def thinned(groups, limit):
 def _collect(records):
     out = Results()
     for r in records:
-        out.append(*r)
+        if hasattr(r, "method_label"):
+            # The module sortbench's records name by code and carry the labels beside.
+            out.append(r.method_label, r.arrangement_label, r.size, r.assignments,
+                       r.comparisons, r.seconds, TIME_FORMAT % r.seconds)
+        else:
+            out.append(*r)
     return out
+
+
+def _is_message(record):
+    return hasattr(record, "line") and not hasattr(record, "method_label")
 
 
 NO_SPREAD = {m: 0 for m in labels.MEASURES}

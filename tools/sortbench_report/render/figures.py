@@ -6,8 +6,7 @@ import math
 import os
 import re
 
-import matplotlib
-matplotlib.use("Agg")
+# The backend is the caller's: the command line picks Agg (cli.main), a notebook keeps its own.
 import matplotlib.pyplot as plt  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
