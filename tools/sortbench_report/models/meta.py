@@ -22,6 +22,7 @@ LARGEST_META = 1 << 20
 _WHOLE = {"seed": (0, 2 ** 32 - 1), "cpu": (0, 2 ** 31), "pair": (0, 2 ** 63 - 1),
           "position": (0, 2 ** 63 - 1), "exit_status": (-2 ** 31, 2 ** 31)}
 _FLAGS = ("paired", "first_in_pair")
+_TEXTS = ("series", "side")
 _LOADS = ("load_before", "load_after")
 
 
@@ -90,6 +91,9 @@ def _cleaned(data):
             ok = isinstance(value, int) and not isinstance(value, bool) and low <= value <= high
         elif key in _FLAGS:
             ok = isinstance(value, bool)
+        elif key in _TEXTS:
+            ok = isinstance(value, str)
+            value = shown(value) if ok else value
         elif key in _LOADS:
             ok = value is None or (isinstance(value, list) and all(map(_number, value)))
         elif isinstance(value, list):
