@@ -19,6 +19,9 @@ LOG = log(*(result("Quicksort", "Random", n, 3 * n, 5 * n, 1e-6 * n) for n in (1
 # Far above what a report of a small log needs (under 200 MB of address space), far below
 # what reading the files below whole would take.
 MEMORY = 400 << 20
+# OpenBLAS reserves address space per thread, so on a machine of many CPUs NumPy alone could
+# pass the limit.
+ENV = dict(os.environ, OPENBLAS_NUM_THREADS="1")
 
 
 def limited(memory=MEMORY, files=None):
@@ -32,7 +35,7 @@ def limited(memory=MEMORY, files=None):
 class Case(TempDirCase):
     def tool(self, *args, memory=MEMORY, files=None, timeout=120):
         return subprocess.run([sys.executable, str(SCRIPT), *args], cwd=self.dir,
-                              capture_output=True, text=True, timeout=timeout,
+                              capture_output=True, text=True, timeout=timeout, env=ENV,
                               preexec_fn=limited(memory, files))
 
     def one_line(self, err):
@@ -67,7 +70,7 @@ class BoundedReadTest(Case):
     def test_an_endless_log_is_read_in_bounded_memory_until_interrupted(self):
         child = subprocess.Popen([sys.executable, str(SCRIPT), "show", "/dev/zero"],
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                 preexec_fn=limited())
+                                 env=ENV, preexec_fn=limited())
         try:
             # Read far more than the limit allows to hold, then Ctrl-C.
             while child.poll() is None and self.read_bytes(child.pid) < 3 * MEMORY:
