@@ -350,6 +350,11 @@ TEST(TraceProgramTest, RefusesBadArgumentsWithStatus2) {
       {{"qui", "ran"}, "expected METHOD"},
       {{"qui", "ran", "10", "--seed"}, "expected METHOD"},
       {{"qui", "ran", "10", "--sed", "3"}, "expected METHOD"},
+      // An extra argument is refused, not ignored, wherever it stands.
+      {{"qui", "ran", "10", "--seed", "5", "junk"}, "expected METHOD"},
+      {{"qui", "ran", "10", "--seed=5", "junk"}, "expected METHOD"},
+      {{"qui", "ran", "10", "junk", "--seed", "5"}, "expected METHOD"},
+      {{"qui", "--values", "1,2", "junk"}, "expected METHOD"},
       {{"qui", "ran", "10", "--seed", "-1"}, "bad seed \"-1\""},
       {{"qui", "ran", "10", "--seed", "4294967296"}, "bad seed"},
       {{"qui", "--values", "1,2", "--seed", "3"}, "--seed goes with an arrangement"},

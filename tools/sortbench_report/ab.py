@@ -203,6 +203,15 @@ def _check(args):
             raise Stop("%s program %s is not an executable file" % (which, path))
     if not os.path.isfile(args.script):
         raise Stop("no script %s (give in.txt as the third argument)" % args.script)
+    # Each run records the checksums of the programs and the script, and copies the script:
+    # one that cannot be read would stop the runner after it started.
+    for what, path in (("old program", args.old), ("new program", args.new),
+                       ("script", args.script)):
+        try:
+            with open(path, "rb"):
+                pass
+        except OSError as e:
+            raise Stop("cannot read the %s %s: %s" % (what, path, e.strerror or e))
     allowed = sorted(os.sched_getaffinity(0))
     if args.cpu is None:
         args.cpu = allowed[-1]

@@ -2,6 +2,7 @@
 
 import argparse
 import os
+import stat
 import sys
 
 from .errors import Fail, os_message
@@ -15,6 +16,8 @@ USAGE = 2
 REGRESSION = 3
 UNJUDGED = 4
 INCONCLUSIVE = 5
+# As a shell reports a command ended by SIGINT.
+INTERRUPTED = 130
 
 CORE = ("numpy", "scipy")
 
@@ -360,6 +363,14 @@ def _subcommand(name, argv):
 def main(argv=None):
     # Files only, no window: unless the user chose a backend, before pyplot is first imported.
     os.environ.setdefault("MPLBACKEND", "Agg")
+    try:
+        return _main(argv)
+    except KeyboardInterrupt:
+        # Before the report started (parsing, imports): nothing was written.
+        return _message("interrupted", INTERRUPTED)
+
+
+def _main(argv):
     argv = sys.argv[1:] if argv is None else list(argv)
     if argv and argv[0] in SUBCOMMANDS:
         args = _subcommand(argv[0], argv[1:])
@@ -399,6 +410,46 @@ def _listing(items):
     return ", ".join(items[:-1]) + " and " + items[-1] if len(items) > 1 else items[0]
 
 
+def _inputs(args):
+    """Every file the command reads, as the arguments name it."""
+    if getattr(args, "playground", False):
+        return [args.module or ""]
+    if args.trace:
+        return list(args.trace)
+    if args.compare:
+        from .models.meta import meta_path
+        logs = list(args.compare) + list(args.to or [])
+        return logs + [meta_path(p) for p in logs]
+    return [args.log or "log.txt"]
+
+
+def _check_not_inputs(args):
+    """Refuses an output that is one of the inputs: written over, the input would be lost
+    (and a log read while its report replaces it gives no report of it)."""
+    from .errors import shown
+    read = {}
+    for path in _inputs(args):
+        key = _regular_file(path)
+        if key is not None:
+            read.setdefault(key, path)
+    if not read:
+        return
+    outputs = [(f.option, getattr(args, f.name)) for f in registry.options()]
+    for option, path in outputs:
+        key = _regular_file(path) if path else None
+        if key in read:
+            raise Fail("%s %s is an input of this report (%s); it would be written over: "
+                       "give another file" % (option, shown(path), shown(read[key])), USAGE)
+
+
+def _regular_file(path):
+    try:
+        st = os.stat(path)
+    except (OSError, ValueError):
+        return None
+    return (st.st_dev, st.st_ino) if stat.S_ISREG(st.st_mode) else None
+
+
 def _dispatch(args):
     from .labels import DEFAULT_TIME_FLOOR
     floor = DEFAULT_TIME_FLOOR if args.time_floor is None else args.time_floor
@@ -406,6 +457,7 @@ def _dispatch(args):
         if sys.stdout is None:
             # Started with standard output closed: every report would be lost.
             raise Fail("cannot write standard output: it is closed", 2)
+        _check_not_inputs(args)
         if getattr(args, "playground", False):
             return _run_playground(args)
         if args.trace:
@@ -418,17 +470,23 @@ def _dispatch(args):
         _drop_stdout()
         return 1
     except MemoryError:
-        return _message("not enough memory for this report; logs are read line by line, so "
-                        "it is their number of distinct experiments and repeats that needs "
-                        "it", 2)
+        # Reading has its own message (models/log.py); this is the tables built from what
+        # was read.
+        return _message("not enough memory for this report: its tables hold every distinct "
+                        "experiment and every repeat of the logs read", 2)
     except OverflowError as e:
         return _message("a number in the input is too large to compute with (%s)" % e, 2)
+    except KeyboardInterrupt:
+        # Outputs are written whole or not at all, so an interrupt loses none of them.
+        _drop_stdout()
+        return _message("interrupted; no output was left half written", INTERRUPTED)
     except OSError as e:
         if e.filename is None:
             # Writing standard output failed (a full disk, a file-size limit).
             _drop_stdout()
             return _message("cannot write standard output: %s" % os_message(e), 2)
-        raise
+        from .errors import shown
+        return _message("cannot use %s: %s" % (shown(str(e.filename)), os_message(e)), 2)
 
 
 def _message(text, status):

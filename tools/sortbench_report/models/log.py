@@ -34,6 +34,16 @@ ENDING_RE = re.compile(r"^\s*(internal error - vector not sorted - position -?\d
                        r"Not enough memory to sort|File Invalid|File can't be read)\s*$")
 CUT = "cut in mid-line"
 
+# The longest result line sortbench writes is about 150 bytes (labels, three 19-digit counts, a
+# time); this leaves room for padding changed by hand. A longer line is damaged whatever it
+# holds, and is read past in pieces of this size, so that a file without newlines (/dev/zero,
+# say) cannot make the reader hold more than one piece.
+LONGEST_LINE = 4096
+# What a line too long to be read whole stands as: it matches neither a result nor a message.
+LONG_LINE = "\0(line too long)"
+# The pieces the rest of such a line is read in: bounded, and large enough to be quick.
+_SKIPPED_PIECE = 1 << 20
+
 
 class Result(NamedTuple):
     method: str
@@ -182,19 +192,30 @@ def parse_text(text, path="log.txt"):
 
 def _lines(f):
     """The lines of a binary file, decoded one by one, without their '\n'; the last is what
-    follows the last newline."""
-    last = ""
-    for raw in f:
+    follows the last newline. A line longer than LONGEST_LINE is LONG_LINE."""
+    readline = f.readline
+    while True:
+        raw = readline(LONGEST_LINE + 1)
         if raw.endswith(b"\n"):
             yield raw[:-1].decode("utf-8", errors="replace")
+        elif len(raw) <= LONGEST_LINE:
+            yield raw.decode("utf-8", errors="replace")
+            return
         else:
-            last = raw.decode("utf-8", errors="replace")
-    yield last
+            while raw and not raw.endswith(b"\n"):
+                raw = readline(_SKIPPED_PIECE)
+            yield LONG_LINE
+            if not raw:  # it was the text after the last newline
+                return
 
 
 def read_log(path):
     try:
-        with open(path, "rb") as f:
+        with open(path, "rb", buffering=1 << 16) as f:
             return parse_lines(_lines(f), path)
     except OSError as e:
         raise Fail("cannot read %s: %s" % (shown(path), os_message(e)), 2)
+    except MemoryError:
+        # Lines are read in bounded pieces, so it is the results kept that did not fit.
+        raise Fail("not enough memory to hold the result lines of %s (about 40 bytes each)"
+                   % shown(path), 2)

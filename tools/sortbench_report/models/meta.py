@@ -2,7 +2,11 @@
 and what it says about whether two sides can be compared."""
 
 import json
+import math
 import os
+import stat
+
+from ..errors import os_message, shown
 
 META_NAME = "run.json"
 # What sortbench-ab writes as "runner": any other run.json beside a log (a report written
@@ -12,26 +16,97 @@ RUNNER = "sortbench-ab"
 MACHINE_KEYS = ("host", "cpu_model", "kernel")
 
 
+# sortbench-ab writes a few kilobytes; a larger file is no run's metadata, and is not read.
+LARGEST_META = 1 << 20
+# The keys whose kind the comparison relies on, and what each must be.
+_WHOLE = {"seed": (0, 2 ** 32 - 1), "cpu": (0, 2 ** 31), "pair": (0, 2 ** 63 - 1),
+          "position": (0, 2 ** 63 - 1), "exit_status": (-2 ** 31, 2 ** 31)}
+_FLAGS = ("paired", "first_in_pair")
+_TEXTS = ("series", "side")
+_LOADS = ("load_before", "load_after")
+
+
 def meta_path(log_path):
     return os.path.join(os.path.dirname(log_path), META_NAME)
 
 
 def read_meta(log_path):
     """(metadata, problem): the dict sortbench-ab wrote beside the log or None, and why it
-    could not be read."""
+    could not be read or what of it was left out. Text in it comes with its control
+    characters escaped, as file names are, since it reaches terminals and pages."""
     path = meta_path(log_path)
     try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            return None, "%s is not a regular file; not read" % shown(path)
         with open(path, "rb") as f:
-            data = json.loads(f.read().decode("utf-8", errors="replace"))
+            raw = f.read(LARGEST_META + 1)
     except FileNotFoundError:
         return None, None
     except OSError as e:
-        return None, "cannot read %s: %s" % (path, e.strerror or e)
+        return None, "cannot read %s: %s" % (shown(path), os_message(e))
+    if len(raw) > LARGEST_META:
+        return None, "%s is larger than %d bytes: no run's metadata; not read" % (
+            shown(path), LARGEST_META)
+    try:
+        data = json.loads(raw.decode("utf-8", errors="replace"))
+    except RecursionError:
+        return None, "%s is not JSON that can be read: it is nested too deeply" % shown(path)
     except ValueError as e:
-        return None, "%s is not JSON: %s" % (path, e)
+        return None, "%s is not JSON: %s" % (shown(path), e)
     if not isinstance(data, dict) or data.get("runner") != RUNNER:
         return None, None
-    return data, None
+    clean, dropped = _cleaned(data)
+    if dropped:
+        return clean, "%s: %s left out, not of the kind sortbench-ab writes" % (
+            shown(path), ", ".join(shown(k) for k in dropped))
+    return clean, None
+
+
+def _scalar(value):
+    """value as kept (text escaped), or _DROP: a number JSON cannot write back, a mapping."""
+    if isinstance(value, str):
+        return shown(value)
+    if value is None or isinstance(value, (bool, int)):
+        return value
+    if isinstance(value, float):
+        return value if math.isfinite(value) else _DROP
+    return _DROP
+
+
+_DROP = object()
+
+
+def _number(value):
+    return (isinstance(value, (int, float)) and not isinstance(value, bool)
+            and math.isfinite(value))
+
+
+def _cleaned(data):
+    """(the metadata with every value of a kind the comparison and the outputs can use, the
+    keys left out)."""
+    clean, dropped = {}, []
+    for key, value in data.items():
+        if key in _WHOLE:
+            low, high = _WHOLE[key]
+            ok = isinstance(value, int) and not isinstance(value, bool) and low <= value <= high
+        elif key in _FLAGS:
+            ok = isinstance(value, bool)
+        elif key in _TEXTS:
+            ok = isinstance(value, str)
+            value = shown(value) if ok else value
+        elif key in _LOADS:
+            ok = value is None or (isinstance(value, list) and all(map(_number, value)))
+        elif isinstance(value, list):
+            value = [_scalar(v) for v in value]
+            ok = _DROP not in value
+        else:
+            value = _scalar(value)
+            ok = value is not _DROP
+        if ok:
+            clean[shown(key)] = value
+        else:
+            dropped.append(key)
+    return clean, dropped
 
 
 def _values(metas, key):

@@ -4,7 +4,8 @@ traced sorting forms, a worker that runs it, the trace player's panels and the c
 import base64
 import os
 
-from ..errors import Fail, os_message
+from ..errors import Fail, os_message, shown
+from ..outputs import replacing
 from .templating import PLAYGROUND, environment, joined, source
 from .trace_code import page_data
 from .trace_page import player_sources, script_json
@@ -23,17 +24,29 @@ def default_module():
     return os.environ.get(MODULE_VARIABLE) or None
 
 
+# The module is about 70 kB; a file far larger is not it, and would be read, encoded and
+# embedded whole before the page could say so.
+LARGEST_MODULE = 64 << 20
+MAGIC = b"\0asm"
+
+
 def read_module(path):
     if not path:
         raise Fail("no WebAssembly module of the sorting routines is known: " + MODULE_HINT)
     try:
         with open(path, "rb") as f:
-            data = f.read()
+            # The header first: a device or a large file that is no module is refused
+            # before anything more of it is read.
+            data = f.read(len(MAGIC))
+            if data != MAGIC:
+                raise Fail("%s is not a WebAssembly module" % shown(path))
+            data += f.read(LARGEST_MODULE + 1 - len(MAGIC))
     except OSError as e:
         raise Fail("cannot read the WebAssembly module %s: %s; %s" % (
-            path, os_message(e), MODULE_HINT))
-    if data[:4] != b"\0asm":
-        raise Fail("%s is not a WebAssembly module" % path)
+            shown(path), os_message(e), MODULE_HINT))
+    if len(data) > LARGEST_MODULE:
+        raise Fail("%s is larger than %d MB: not the playground's WebAssembly module" % (
+            shown(path), LARGEST_MODULE >> 20))
     return data
 
 
@@ -43,8 +56,6 @@ def write_playground(path, module_path):
     html = environment().get_template(TEMPLATE).render(
         module=module, teaching=script_json(dict(page_data(), shown=SHOWN)), player_js=script,
         player_css=style, worker=source("playground_worker.js"), script=joined(PLAYGROUND))
-    try:
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(html)
-    except OSError as e:
-        raise Fail("cannot write %s: %s" % (path, os_message(e)))
+    # Whole or not at all, as every other output.
+    with replacing(path, "w", encoding="utf-8") as f:
+        f.write(html)
