@@ -32,6 +32,10 @@ GATE_POWER = 0.8
 # run, is named.
 OUTLIER = 0.05
 
+# The key sortbench-ab sets in the run.json of a run it stopped before the end, and what
+# such a log is said to have ended by.
+INTERRUPTED = "interrupted"
+
 # The verdicts of a judged row, and the reasons for "unclear".
 SLOWER, FASTER, WITHIN, UNCLEAR = "slower", "faster", "within", "unclear"
 TOO_FEW = "too few %s"
@@ -424,6 +428,11 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
         warnings, seed, pair_order = run_meta.check(*metas)
     old_metas, new_metas = metas if metas is not None else ([None] * len(old_logs),
                                                             [None] * len(new_logs))
+    for log, meta in zip(old_logs + new_logs, list(old_metas) + list(new_metas)):
+        if meta and meta.get(INTERRUPTED) is True and log.complete:
+            # The runner was stopped mid-run: the lines written so far look whole, but the
+            # run is not.
+            log.ended_by, log.ended_line = INTERRUPTED, None
     if pair_order is not None and paired is not False:
         old_logs = [old_logs[i] for i in pair_order[0]]
         new_logs = [new_logs[i] for i in pair_order[1]]

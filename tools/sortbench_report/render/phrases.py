@@ -5,7 +5,7 @@ import math
 
 from .. import labels
 from ..estimators import MOST_RUNS
-from ..models.comparison import GATE_POWER, MIN_RUNS, SLOWER
+from ..models.comparison import GATE_POWER, INTERRUPTED, MIN_RUNS, SLOWER
 from ..models.fits import (BY_SLOPE, CLEAR_FACTOR, LOWER_TERM, MIN_FIT_SIZES,
                            MIN_MODEL_SIZES, POWER_FACTOR)
 from ..models.log import CUT
@@ -150,6 +150,8 @@ def ended_text(log):
     """Where and how a run that did not finish stopped."""
     if log.ended_by == CUT:
         return "line %d is cut in mid-line" % log.ended_line
+    if log.ended_by == INTERRUPTED:
+        return "its run was stopped before the end (its %s says %s)" % (META_NAME, INTERRUPTED)
     return "the run ended at line %d with \"%s\"" % (log.ended_line, log.ended_by)
 
 
