@@ -7,7 +7,7 @@ from .. import labels
 from ..estimators import MOST_RUNS
 from ..models.comparison import GATE_POWER, INTERRUPTED, MIN_RUNS, SLOWER
 from ..models.fits import (BY_SLOPE, CLEAR_FACTOR, LOWER_TERM, MIN_FIT_SIZES,
-                           MIN_MODEL_SIZES, POWER_FACTOR)
+                           MIN_MODEL_SIZES, POWER_FACTOR, POWER_FAR)
 from ..models.log import CUT
 from ..models.meta import META_NAME
 from ..models.methods import BELOW_FLOOR, CLOCK_STEPS
@@ -79,6 +79,9 @@ def verdict_text(fit):
                                                   fmt_sig(fit.c_high), fit.model)
     if fit.verdict == "undecided":
         return "undecided: %s - add sizes above %d" % (either(fit.candidates), fit.largest)
+    if fit.verdict == "near":
+        return "%s or a power n^%s: these sizes cannot tell them apart (%s)" % (
+            fit.model, fmt_exp(fit.exponent), formula(fit))
     if fit.verdict == "none":
         return "none: grows like %s" % power_text(fit)
     return "too few sizes to name a model (%d; %d needed)" % (fit.sizes_used, MIN_MODEL_SIZES)
@@ -122,11 +125,13 @@ def describe_fit(fit, floor):
 def fits_heading(floor):
     return ("Fits: a*f(n) + b*g(n) for f in {n, n log2 n, n^2} (g = 1 for n, else n), by least "
             "squares on\n relative error; a family is named when its a is significant, a*f(n) "
-            "is half the cost or more\n at the largest size, it errs at most %g times as much "
-            "as the best c*n^k and every other\n family errs %g times as much or more; grows "
-            "like n^k: the power law's exponent with its\n 95%% interval; err = root mean "
-            "square relative deviation; times below %s s left out):" % (
-                POWER_FACTOR, CLEAR_FACTOR, fmt_seconds(floor)))
+            "is half the cost or more\n at the largest size (a fifth, when no such family "
+            "fits), it errs at most %g times as much\n as the best c*n^k (up to %g times: it "
+            "or the power law, which the sizes cannot tell apart)\n and no other family whose "
+            "a may carry half the cost errs less than %g times as much; grows\n like n^k: the "
+            "power law's exponent with its 95%% interval; err = root mean square relative\n "
+            "deviation; times below %s s left out):" % (
+                POWER_FACTOR, POWER_FAR, CLEAR_FACTOR, fmt_seconds(floor)))
 
 
 def verdict(row):
