@@ -59,11 +59,120 @@ class RunnerTest(TempDirCase):
             ([PROGRAM, PROGRAM, "--runs", "0"], "must be 1 or more"),
             ([PROGRAM, PROGRAM, "--runs", "1", "--cpu", "100000"], "may use CPUs"),
             ([PROGRAM, PROGRAM, "--runs", "1", "--out", "taken"], "is not an empty folder"),
+            # Options the comparison reads are checked before the first run, not after all.
+            ([PROGRAM, PROGRAM, "--runs", "1", "--threshold", "abc"], "not a number: 'abc'"),
+            ([PROGRAM, PROGRAM, "--runs", "1", "--alpha", "7"], "must lie between 0 and 1"),
         ]:
             with self.subTest(message):
                 proc = self.run_tool(*args, command=AB)
                 self.assertEqual(proc.returncode, 2)
                 self.assertIn(message, proc.stderr)
+                self.assertFalse((self.dir / "ab").exists())
+
+    @unittest.skipIf(os.geteuid() == 0, "root reads files whatever their mode")
+    def test_unreadable_files_are_one_line(self):
+        program = self.write("prog", "#!/bin/sh\nexit 0\n")
+        program.chmod(0o711)
+        self.write("locked.txt", "SortingInput.dat\n")
+        (self.dir / "locked.txt").chmod(0)
+        for args, message in [(["./prog", PROGRAM], "cannot read the old program"),
+                              ([PROGRAM, PROGRAM, "locked.txt"], "cannot read the script")]:
+            with self.subTest(message):
+                proc = self.run_tool(*args, "--runs", "1", command=AB)
+                self.assertEqual(proc.returncode, 2)
+                self.assertIn(message, proc.stderr)
+                self.assertEqual(len(proc.stderr.splitlines()), 1, proc.stderr)
+
+
+# A stand-in for sortbench: one result line in its log, then what $BEHAVE says.
+FAKE = """#!/bin/sh
+[ "$1" = --version ] && { echo fake 1; exit 0; }
+echo $$ > ../child.pid
+printf '%s' > log.txt
+case "$BEHAVE" in
+  sleep) exec sleep 60 ;;
+  fail) exit 3 ;;
+esac
+exit 0
+"""
+
+
+class StubRunnerTest(TempDirCase):
+    def setUp(self):
+        super().setUp()
+        from helpers import log, result
+        line = log(result("Heapsort", "Random", 1000, 9000, 8000, 0.02)).replace("\n", "\\n")
+        self.fake = self.write("fake", FAKE % line)
+        self.fake.chmod(0o755)
+        self.write("in.txt", "SortingInput.dat\n1000;ran;npr;hea\n")
+
+    def ab(self, *args, behave="", seed=("--seed", "5")):
+        env = dict(os.environ, BEHAVE=behave)
+        return self.run_tool("./fake", "./fake", "in.txt", *seed, *args, "--no-report",
+                             command=AB, env=env)
+
+    def test_orders_seeds_and_statuses(self):
+        proc = self.ab("--runs", "4", seed=())
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        metas = [json.loads(p.read_text()) for p in sorted((self.dir / "ab").glob("*/run.json"))]
+        # Without --seed one is drawn, recorded in every run.json and given to every run.
+        self.assertEqual(len({m["seed"] for m in metas}), 1)
+        self.assertEqual(metas[0]["command"][-2:], ["--seed", str(metas[0]["seed"])])
+        # Each side runs first in some pair.
+        firsts = {m["side"] for m in metas if m["first_in_pair"]}
+        self.assertEqual(firsts, {"old", "new"})
+        for m in metas:
+            self.assertEqual(m["first_in_pair"], m["position"] % 2 == 1)
+        # A run that fails makes the runner fail.
+        proc = self.ab("--runs", "1", "--out", "failing", behave="fail")
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn("ended with status 3", proc.stderr)
+
+    def test_termination_ends_the_child_and_marks_the_run(self):
+        import signal
+        import subprocess
+        import time
+        # A billion runs: the first starts at once, as no plan of them all is built first.
+        env = dict(os.environ, BEHAVE="sleep")
+        runner = subprocess.Popen([*AB, "./fake", "./fake", "in.txt", "--runs", "1000000000",
+                                   "--seed", "5", "--no-report"], cwd=self.dir, env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        pid_file = self.dir / "ab" / "child.pid"
+        for _ in range(200):
+            if pid_file.exists() and pid_file.read_text().strip():
+                break
+            time.sleep(0.05)
+        child = int(pid_file.read_text())
+        runner.send_signal(signal.SIGTERM)
+        out, err = runner.communicate(timeout=30)
+        self.assertEqual(runner.returncode, 143, err)
+        self.assertNotIn("Traceback", err)
+        self.assertIn("terminated", err)
+        with self.assertRaises(ProcessLookupError):
+            os.kill(child, 0)
+        (folder,) = [p for p in (self.dir / "ab").iterdir() if p.is_dir()]
+        meta = json.loads((folder / "run.json").read_text())
+        self.assertIs(meta["interrupted"], True)
+        # A comparison calls the stopped run's log incomplete, though its lines look whole.
+        log_path = "ab/%s/log.txt" % folder.name
+        proc = self.run_tool("compare", log_path, "--to", log_path, "--fail-on-regression")
+        self.assertEqual(proc.returncode, 4, proc.stderr)
+        self.assertIn("INCOMPLETE: its run was stopped before the end", proc.stdout)
+
+
+class PartialMetadataTest(TempDirCase):
+    def test_runs_without_run_json_are_not_judged_as_one_seed(self):
+        from helpers import log, result
+        # Random input, counts differing: with a common recorded seed they would be CHANGED.
+        for name, count in (("a", 9000), ("b", 9100)):
+            (self.dir / name).mkdir()
+            self.write(name + "/log.txt", log(result("Heapsort", "Random", 1000, count, 8000,
+                                                     0.02)))
+        self.write("a/run.json", json.dumps({"runner": "sortbench-ab", "seed": 7}))
+        status, out, err = self.run_main("compare", "a/log.txt", "--to", "b/log.txt")
+        self.assertIn("1 of 2 logs have no run.json", err)
+        self.assertNotIn("CHANGED 9000", out)
+        self.assertIn("0 exact counts changed", out)
 
 
 if __name__ == "__main__":

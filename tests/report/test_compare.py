@@ -136,14 +136,14 @@ class VerdictTest(unittest.TestCase):
     # (case, old lines, new lines, measure, expected (change, note))
     CASES = [
         ("same", lines("Heapsort", "Random", 1000, 0.010, reps=10),
-         lines("Heapsort", "Random", 1000, 0.0101, reps=10), "seconds", ("same", None)),
+         lines("Heapsort", "Random", 1000, 0.0101, reps=10), "seconds", ("within", None)),
         ("1.5x slower", lines("Heapsort", "Random", 1000, 0.010),
          lines("Heapsort", "Random", 1000, 0.010, scale=1.5), "seconds", ("slower", None)),
         ("2x faster", lines("Heapsort", "Random", 1000, 0.010),
          lines("Heapsort", "Random", 1000, 0.010, scale=0.5), "seconds", ("faster", None)),
         ("interval crosses the threshold", lines("Heapsort", "Random", 1000, 0.010),
          lines("Heapsort", "Random", 1000, 0.010, scale=1.045), "seconds",
-         ("unclear", "too noisy")),
+         ("unclear", "significant, smaller than the threshold")),
         ("3 repeats give no interval, even at 2x",
          lines("Heapsort", "Random", 1000, 0.010, reps=3),
          lines("Heapsort", "Random", 1000, 0.010, reps=3, scale=2), "seconds",
@@ -181,7 +181,7 @@ class VerdictTest(unittest.TestCase):
         self.assertEqual(row.change, "slower")
         row = rows_by(comparison.compare(old, new, threshold=0.20),
                       "seconds")[("Mergesort", "Random", 100)]
-        self.assertEqual(row.change, "same")
+        self.assertEqual(row.change, "within")
 
     def test_same_seed_makes_random_counts_exact(self):
         old = parse(*lines("Quicksort", "Random", 10, 0.01, c=67),
@@ -280,12 +280,12 @@ class CompareCommandTest(TempDirCase):
         _, full, _ = self.run_compare(new, "--all")
         self.assertRegex(full, r"Heapsort\s+1000\s+1/1\s+5/5\s+20\.0 ms \u00b11\.6%\s+"
                                r"30\.0 ms \u00b11\.6%\s+1\.500\s+1\.456-1\.545\s+p=0\.008"
-                               r"\s+0\.016\s+\u00b13\.0%\s+SLOWER")
-        self.assertRegex(full, r"Quicksort\s+1000\s+1/1\s+5/5.*~")
+                               r"\s+0\.016\s+\u00d7/\u00f71\.030\s+SLOWER")
+        self.assertRegex(full, r"Quicksort\s+1000\s+1/1\s+5/5.*within")
         self.assertIn("a shift of the whole machine between the runs cannot be told from a "
                       "change", out)
         self.assertIn("Only in the old logs (1 experiment):\n  Mergesort Random 10", out)
-        self.assertIn("1 slower, 0 faster, 1 same, 0 unclear in time; 1 exact count changed; "
+        self.assertIn("1 slower, 0 faster, 1 within, 0 unclear in time; 1 exact count changed; "
                       "1 only in old, 0 only in new", out)
 
         data = json.loads((self.dir / "cmp.json").read_text())

@@ -170,10 +170,10 @@ SCHEMA = {
     "methods row": {"a_reps", "arrangement", "assignments", "b_reps", "comparisons", "seconds",
                     "size"},
     "methods ratio": {"a", "a_values", "b", "b_values", "exact", "high", "low", "ratio"},
-    "compare": {"alpha", "complete", "inconclusive", "metadata", "new", "old", "only_new",
+    "compare": {"alpha", "complete", "gate", "inconclusive", "metadata", "new", "old", "only_new",
                 "only_old", "paired", "regression", "rows", "run_summary", "same_seed", "seed",
                 "summary", "threshold", "time_floor", "unit", "warnings"},
-    "compare row": {"arrangement", "change", "changed", "detectable", "exact", "high",
+    "compare row": {"arrangement", "blocks", "change", "changed", "detectable", "exact", "high",
                     "interval", "low", "measure", "method", "new", "new_reps", "new_runs",
                     "new_spread", "note", "old", "old_reps", "old_runs", "old_spread",
                     "p_value", "q_value", "ratio", "runs_needed", "significant", "size", "unit",
@@ -183,7 +183,7 @@ SCHEMA = {
                     "slower_side", "together", "unit"},
     "side": {"complete", "fits", "groups", "logs", "result_lines", "thinned", "time_floor"},
     "side log": {"complete", "ended_by", "ended_line", "log", "result_lines", "skipped_lines"},
-    "compare summary": {"changed_counts", "faster", "same", "slower", "unclear"},
+    "compare summary": {"changed_counts", "faster", "slower", "unclear", "within"},
 }
 
 
@@ -252,12 +252,14 @@ class RunSummaryTest(TempDirCase):
             (x - statistics.fmean(lb)) ** 2 for x in lb)
         pooled_var = ss / (len(a) + len(b) - 2)
         d = [y - x for x, y in zip(la, lb)]
-        target = math.log(1.10)
+        target = math.log(1.05)
 
         def runs_for(spread, df):
-            """The fewest runs a side whose t interval is no wider than +-10%."""
+            """The fewest runs a side whose interval stays below 1.05 in 4 of 5 comparisons
+            with no change: the t quantiles of the interval and of the power added."""
             return next(n for n in range(2, 1001) if
-                        sps.t.ppf(0.975, df(n)) * spread(n) <= target)
+                        (sps.t.ppf(0.975, df(n)) + sps.t.ppf(0.8, df(n))) * spread(n)
+                        <= target)
         cases = {
             False: (statistics.fmean(lb) - statistics.fmean(la),
                     sps.t.ppf(0.975, len(a) + len(b) - 2) * math.sqrt(

@@ -96,7 +96,7 @@ class PageTest(TempDirCase):
         self.assertEqual(marks[("Random", "Quicksort")], "slower")
         self.assertEqual(marks[("Sorted", "Heapsort")], "faster")
         # The 1000-element times are below the time floor: 12 rows not judged.
-        self.assertIn("<dd>33 slower, 3 faster, 0 same, 12 unclear in time;", html)
+        self.assertIn("<dd>33 slower, 3 faster, 0 within, 12 unclear in time;", html)
 
     def test_compare_page_has_both_runs_figure_and_banner(self):
         html = self.page("compare.html")
@@ -104,7 +104,7 @@ class PageTest(TempDirCase):
         self.assertEqual(len(ids), len(set(ids)), ids)
         for part in ('id="old-summary"', 'id="new-summary"', "The old run", "The new run",
                      'class="run-summary"', "no interval: fewer than 3 runs a side",
-                     "Inconclusive: the run summary has no interval"):
+                     "the run summary has no interval"):
             self.assertIn(part, html)
         figure = html[html.index('<figure id="compare-figure">'):]
         self.assertTrue(figure[:200].count("<svg"), figure[:200])

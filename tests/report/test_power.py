@@ -78,9 +78,9 @@ class GateTest(TempDirCase):
         # (case, old runs, new runs, status, text in the output)
         cases = [
             ("precise A/A: clear", [run(s, 0.002) for s in (1, 2, 3)],
-             [run(s, 0.002) for s in (4, 5, 6)], 0, "~"),
+             [run(s, 0.002) for s in (4, 5, 6)], 0, "holds 1"),
             ("noisy A/A: inconclusive", [run(s, 0.2) for s in (1, 2, 3)],
-             [run(s, 0.2) for s in (4, 5, 6)], 5, "could not have detected a change of 5.0%"),
+             [run(s, 0.2) for s in (4, 5, 6)], 5, "6 of 6 judged time rows allow a slowdown of 1.050"),
             ("one run a side: inconclusive", [run(1, 0.002)], [run(4, 0.002)], 5,
              "no interval: fewer than 3 runs a side"),
             ("Heapsort x1.5: regression", [run(s, 0.02) for s in (1, 2, 3)],
@@ -105,11 +105,68 @@ class GateTest(TempDirCase):
         self.assertEqual(listed, ["Heapsort", "Heapsort"])
         self.assertNotIn("Quicksort Random", out)
         self.assertRegex(out, r"geomean of 6 time rows\s+1\.\d{3}\s+[\d.]+-[\d.]+")
-        self.assertIn("Only the calls are listed: 2 of 6 time rows", out)
+        self.assertIn("Only the calls and the rows that keep the gate from 0 are listed: 2 of 6 "
+                      "time rows", out)
         _, full, _ = self.compare(old, new, "--all")
         self.assertEqual(full.count("Quicksort "), 2)
         self.assertIn("detectable", full)
-        self.assertNotIn("Only the calls are listed", full)
+        self.assertNotIn("Only the calls", full)
+
+
+class OneDecisionTableTest(TempDirCase):
+    def test_a_small_regression_never_clears_the_gate(self):
+        # Heapsort 6-8.5% slower in each new run, the rest unchanged: whether the rows come
+        # out slower or unclear, the gate must not be 0, paired or not.
+        heap = [lambda m, f=f: f if m == "Heapsort" else 1.0 for f in (1.06, 1.073, 1.085)]
+        for noise in (0.005, 0.02, 0.05):
+            old = [parse_log(run(s, noise)) for s in (1, 2, 3)]
+            new = [parse_log(run(s, noise, scale=heap[i])) for i, s in enumerate((4, 5, 6))]
+            for paired in (False, True):
+                with self.subTest(noise=noise, paired=paired):
+                    cmp = comparison.compare(old, new, paired=paired)
+                    self.assertNotEqual(cmp.gate(), 0)
+                    heaps = [r for r in cmp.judged_times() if r.method == "Heapsort"]
+                    if cmp.gate() == 5:
+                        self.assertTrue(set(map(id, heaps)) <= set(map(id, cmp.blind())))
+                    for r in heaps:
+                        self.assertIsNotNone(r.blocks)
+
+    def test_rows_that_hold_the_gate_are_listed_with_why(self):
+        old = [run(s, 0.04) for s in (1, 2, 3)]
+        new = [run(s, 0.04, scale=lambda m: 1.07 if m == "Heapsort" else 1.0)
+               for s in (4, 5, 6)]
+        for i, (a, b) in enumerate(zip(old, new)):
+            self.write("old%d.txt" % i, a)
+            self.write("new%d.txt" % i, b)
+        status, out, err = self.run_main("compare", "old0.txt", "old1.txt", "old2.txt", "--to",
+                                         "new0.txt", "new1.txt", "new2.txt",
+                                         "--fail-on-regression")
+        self.assertIn(status, (3, 5))
+        listed = [l for l in out.splitlines() if l.startswith("Heapsort Random")]
+        self.assertEqual(len(listed), 2, out)
+        if status == 5:
+            self.assertTrue(all("gate: its interval reaches 1.050" in l for l in listed))
+        self.assertIn("allow a slowdown of 1.050 or more", out)
+        # "~" is gone: no symbol stands for two verdicts.
+        self.assertNotIn("~", out)
+
+    def test_decision_table(self):
+        t = 0.05
+        # (ratio, low, high, significant, verdict, note)
+        cases = [(1.10, 1.06, 1.14, True, "slower", None),
+                 (1.10, 1.06, 1.14, False, "unclear", comparison.NOT_SIGNIFICANT),
+                 (1.06, 1.01, 1.11, True, "slower", None),
+                 (1.03, 1.01, 1.06, True, "unclear", comparison.SMALLER),
+                 (1.02, 1.01, 1.04, True, "within", None),
+                 (1.00, 0.953, 1.049, False, "within", None),
+                 (1.00, 0.94, 1.06, False, "unclear", comparison.NOT_SIGNIFICANT),
+                 (0.90, 0.86, 0.94, True, "faster", None),
+                 # Faster is symmetric on the log scale: 1/1.05 = 0.952, not 0.95.
+                 (0.951, 0.93, 0.97, True, "faster", None),
+                 (0.953, 0.93, 0.97, True, "unclear", comparison.SMALLER)]
+        for ratio, low, high, sig, verdict, note in cases:
+            with self.subTest(ratio=ratio, low=low, high=high, significant=sig):
+                self.assertEqual(comparison.decide(ratio, low, high, sig, t), (verdict, note))
 
 
 class PairedTest(unittest.TestCase):
@@ -127,7 +184,7 @@ class PairedTest(unittest.TestCase):
         u, p = unpaired.run_summary, paired.run_summary
         self.assertLess(math.log(p.high / p.low), math.log(u.high / u.low) / 10)
         self.assertAlmostEqual(p.ratio, 1.1, delta=0.01)
-        self.assertFalse(paired.inconclusive())
+        self.assertEqual((unpaired.gate(), paired.gate()), (5, 3))
         # What the rows show is what their ratio divides: the geometric mean of run medians.
         row = paired.judged_times()[0]
         self.assertAlmostEqual(row.new / row.old, row.ratio)

@@ -116,6 +116,36 @@ class FitRulesTest(unittest.TestCase):
         self.assertAlmostEqual(fit.exponent, 1.0)
         self.assertEqual(set(fit.others), set(fits.MODEL_NAMES))
 
+    def test_rivals_must_be_real_alternatives_and_the_power_law_has_a_margin(self):
+        def fam(error, share, share_high=None, real=True):
+            return fits.Family(1.0, 0.5 if real else -0.5, 1.5, 0.0, share, error,
+                               share if share_high is None else share_high)
+        # (case, n, n log2 n, n^2, power law's error, (verdict, model, candidates)); the
+        # figures are those of time fits of examples/scaling on this machine.
+        cases = [
+            ("n^2 with 7% of the cost fits better, yet is no rival",
+             fam(0.024, 1.0), fam(0.019, 0.12, 0.21, real=False), fam(0.010, 0.07, 0.09),
+             0.019, ("named", "n", ["n"])),
+            ("a large lower term: n log2 n + b n with a quarter of the cost",
+             fam(0.034, 1.0), fam(0.017, 0.29, 0.36), fam(0.020, 0.12, 0.16), 0.016,
+             ("named", "n log2 n", ["n log2 n"])),
+            ("the power law fits 1.55 times better: still n log2 n, not 'none'",
+             fam(0.111, 1.0), fam(0.028, 0.99), fam(0.098, 0.39, 0.51), 0.018,
+             ("named", "n log2 n", ["n log2 n"])),
+            ("2.5 times better: in the margin, both are said",
+             fam(0.111, 1.0), fam(0.045, 0.99), fam(0.098, 0.39, 0.51), 0.018,
+             ("near", "n log2 n", ["n log2 n"])),
+            ("no family near the power law", fam(0.2, 1.0), fam(0.15, 0.9), fam(0.1, 0.6),
+             0.01, ("none", None, [])),
+            ("a rival whose share may be real",
+             fam(0.030, 1.0), fam(0.031, 0.45, 0.6, real=False), fam(0.2, 0.1), 0.03,
+             ("undecided", None, ["n", "n log2 n"])),
+        ]
+        for name, n, nlgn, n2, power, expected in cases:
+            with self.subTest(name):
+                got = fits.decide({"n": n, "n log2 n": nlgn, "n^2": n2}, power, 8)
+                self.assertEqual(got, expected)
+
     def test_noise_at_the_floor_names_no_model(self):
         # Times at the clock's resolution are left out; what is left is flat noise just
         # above the floor, which grows like no model.

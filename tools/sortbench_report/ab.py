@@ -8,20 +8,40 @@ import json
 import os
 import random
 import shutil
+import signal
 import socket
 import subprocess
 import sys
 import time
 
 from . import cli
+from .models.comparison import INTERRUPTED
 from .models.meta import META_NAME
 
 PROG = "sortbench-ab"
 USAGE = 2
 
 
+
 class Stop(Exception):
     pass
+
+
+class Terminated(BaseException):
+    """SIGTERM, raised where the runner waits, so that the running child is ended with it."""
+
+
+def _terminate(signum, frame):
+    raise Terminated()
+
+
+def _checked(check):
+    """An argparse type that checks the text as the comparison will, and keeps it as given
+    (it is passed on to the comparison as it is)."""
+    def parse(text):
+        check(text)
+        return text
+    return parse
 
 
 def _positive(text):
@@ -67,8 +87,10 @@ def parser():
                    help="the seed of every run (default: drawn at random and recorded)")
     p.add_argument("--out", metavar="DIR", default="ab",
                    help="the folder for the runs, created, not reused (default: ./ab)")
-    p.add_argument("--threshold", metavar="PERCENT", help="passed to the comparison")
-    p.add_argument("--alpha", metavar="Q", help="passed to the comparison")
+    p.add_argument("--threshold", metavar="PERCENT", type=_checked(cli._fraction),
+                   help="passed to the comparison")
+    p.add_argument("--alpha", metavar="Q", type=_checked(cli._alpha),
+                   help="passed to the comparison")
     p.add_argument("--fail-on-regression", action="store_true",
                    help="passed to the comparison: its exit status becomes this one's")
     p.add_argument("--all", action="store_true", help="passed to the comparison")
@@ -136,17 +158,28 @@ def machine():
 
 
 def plan(runs, rng):
-    """(pair, side) in the order they run: each pair's order drawn anew."""
-    order = []
-    for i in range(1, runs + 1):
-        sides = ["old", "new"]
-        rng.shuffle(sides)
-        order += [(i, s) for s in sides]
-    return order
+    """(pair, side) in the order they run, drawn as the runs go (a plan of a billion runs is
+    never held whole). Pairs come in twos, one old first and one new first in random order,
+    so that over two pairs or more each side runs first in some pair: what running first
+    does to a time (a cold cache, a CPU still clocking up) falls on both sides alike."""
+    for i in range(1, runs + 1, 2):
+        firsts = ["old", "new"]
+        rng.shuffle(firsts)
+        for pair, first in zip((i, i + 1), firsts):
+            if pair > runs:
+                break
+            yield pair, first
+            yield pair, "new" if first == "old" else "old"
 
 
 def _pin(cpu):
     return lambda: os.sched_setaffinity(0, {cpu})
+
+
+def _write_meta(folder, meta):
+    with open(os.path.join(folder, META_NAME), "w", encoding="utf-8") as f:
+        json.dump(meta, f, indent=2, sort_keys=True)
+        f.write("\n")
 
 
 def run_one(program, script, folder, seed, cpu, common, extra):
@@ -160,16 +193,20 @@ def run_one(program, script, folder, seed, cpu, common, extra):
     started = time.monotonic()
     with open(os.path.join(folder, "stdout.txt"), "wb") as out:
         try:
+            # subprocess.run ends the child on any exception, a Ctrl-C or SIGTERM included.
             done = subprocess.run(command, cwd=folder, stdout=out, stderr=subprocess.STDOUT,
                                   stdin=subprocess.DEVNULL, preexec_fn=_pin(cpu))
             status = done.returncode
         except OSError as e:
             raise Stop("cannot run %s: %s" % (program, e.strerror or e))
+        except BaseException:
+            # The log holds what the run wrote before it was stopped; mark it so.
+            meta.update({"end": now(), INTERRUPTED: True, "exit_status": None})
+            _write_meta(folder, meta)
+            raise
     meta.update({"end": now(), "wall_seconds": round(time.monotonic() - started, 3),
                  "load_after": load_average(), "exit_status": status})
-    with open(os.path.join(folder, META_NAME), "w", encoding="utf-8") as f:
-        json.dump(meta, f, indent=2, sort_keys=True)
-        f.write("\n")
+    _write_meta(folder, meta)
     return status
 
 
@@ -196,22 +233,25 @@ class Progress:
             sys.stderr.flush()
 
 
+def _readable(path, what):
+    try:
+        with open(path, "rb"):
+            pass
+    except OSError as e:
+        raise Stop("cannot read %s %s: %s" % (what, path, e.strerror or e))
+
+
 def _check(args):
     for which in ("old", "new"):
         path = getattr(args, which)
         if not os.path.isfile(path) or not os.access(path, os.X_OK):
             raise Stop("%s program %s is not an executable file" % (which, path))
+        # Its sha256 goes into every run.json (what tells the two sides' programs apart), so
+        # one that cannot be read would stop the runner after it started.
+        _readable(path, "the %s program" % which)
     if not os.path.isfile(args.script):
         raise Stop("no script %s (give in.txt as the third argument)" % args.script)
-    # Each run records the checksums of the programs and the script, and copies the script:
-    # one that cannot be read would stop the runner after it started.
-    for what, path in (("old program", args.old), ("new program", args.new),
-                       ("script", args.script)):
-        try:
-            with open(path, "rb"):
-                pass
-        except OSError as e:
-            raise Stop("cannot read the %s %s: %s" % (what, path, e.strerror or e))
+    _readable(args.script, "the script")
     allowed = sorted(os.sched_getaffinity(0))
     if args.cpu is None:
         args.cpu = allowed[-1]
@@ -222,8 +262,15 @@ def _check(args):
         raise Stop("%s exists and is not an empty folder: give another --out" % args.out)
 
 
+def _log_path(out, side, pair):
+    path = os.path.join(out, "%s%d" % (side, pair), "log.txt")
+    # A folder named "-ab" would read as an option to the comparison.
+    return os.path.join(".", path) if path.startswith("-") else path
+
+
 def main(argv=None, compare=cli.main):
     args = parser().parse_args(argv)
+    signal.signal(signal.SIGTERM, _terminate)
     try:
         _check(args)
         os.makedirs(args.out, exist_ok=True)
@@ -246,7 +293,7 @@ def main(argv=None, compare=cli.main):
         programs[which] = {"program": path, "program_sha256": sha256(path),
                            "version": version(path)}
     order = plan(args.runs, rng)
-    progress = Progress(len(order))
+    progress = Progress(2 * args.runs)
     failed = []
     try:
         for done, (pair, side) in enumerate(order):
@@ -267,16 +314,21 @@ def main(argv=None, compare=cli.main):
         progress.end()
         sys.stderr.write("%s: %s: %s\n" % (PROG, e.filename or args.out, e.strerror or e))
         return USAGE
-    except KeyboardInterrupt:
+    except (KeyboardInterrupt, Terminated) as e:
         progress.end()
-        sys.stderr.write("%s: interrupted; the finished runs are in %s\n" % (PROG, args.out))
-        return 130
+        sys.stderr.write("%s: %s; the finished runs are in %s, the one stopped is marked "
+                         "interrupted in its %s\n" % (
+                             PROG, "terminated" if isinstance(e, Terminated) else "interrupted",
+                             args.out, META_NAME))
+        return 143 if isinstance(e, Terminated) else 130
     progress.end()
+    # The comparison ends on SIGTERM as any tool does; nothing of it needs marking.
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
     for folder, status in failed:
         sys.stderr.write("%s: %s ended with status %d (see its stdout.txt)\n" % (
             PROG, folder, status))
-    logs = {s: [os.path.join(args.out, "%s%d" % (s, i), "log.txt")
-                for i in range(1, args.runs + 1)] for s in ("old", "new")}
+    logs = {s: [_log_path(args.out, s, i) for i in range(1, args.runs + 1)]
+            for s in ("old", "new")}
     report = ["compare"] + logs["old"] + ["--to"] + logs["new"]
     for name in ("threshold", "alpha"):
         if getattr(args, name) is not None:

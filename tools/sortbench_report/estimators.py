@@ -235,17 +235,25 @@ def log_variance(groups):
 MOST_RUNS = 1000
 
 
-def runs_needed(variance, change, pairs=False, confidence=CONFIDENCE):
+def runs_needed(variance, change, pairs=False, confidence=CONFIDENCE, power=None):
     """Runs a side for a t interval on log times to be no wider than +-change (e.g. 0.10),
     given the variance of one run's log value (Kalibera and Jones: the variance between runs
     plus that within a run over its repeats); with pairs, the variance of a pair's log
-    ratio. None when the variance is unknown, MOST_RUNS + 1 when even MOST_RUNS do not do."""
+    ratio. None when the variance is unknown, MOST_RUNS + 1 when even MOST_RUNS do not do.
+
+    With power (e.g. 0.8): runs a side for the interval's upper end to stay below 1 + change
+    in that share of comparisons where nothing changed, the estimate's own scatter counted
+    (the sample size of a one-sided non-inferiority test); the half-width alone leaves it
+    there only half the time."""
     if variance is None:
         return None
     target = math.log1p(change)
     for n in range(2, MOST_RUNS + 1):
         df = n - 1 if pairs else 2 * n - 2
         spread = math.sqrt(variance / n if pairs else 2 * variance / n)
-        if t_half_width(spread, df, confidence=confidence) <= target:
+        reach = t_half_width(spread, df, confidence=confidence)
+        if power is not None:
+            reach += float(sps.t.ppf(power, df)) * spread
+        if reach <= target:
             return n
     return MOST_RUNS + 1

@@ -6,9 +6,9 @@ CPU's state, the neighbours, the memory layout) counts as noise; with fewer, the
 the unit and such a shift cannot be told from a change. Runs made in pairs, old and new one
 after the other, are compared pair by pair, so that what the machine did to both cancels.
 
-Every time row also says how large a change its data could have told from none, and how
-many runs a side a change of POWER_CHANGE would need: a comparison that could not have seen
-a change of the threshold is inconclusive, not clear.
+A row's verdict, the gate's status and every renderer follow one decision table (decide
+and gate below). The gate clears a comparison only when no time row's interval reaches the
+threshold: a row that could still hide a regression of that size keeps it from 0.
 """
 
 import math
@@ -25,16 +25,23 @@ MIN_RUNS = 3
 # Summary: a warning when at least this share of the judged experiments moved the same way
 # and the interval over the runs excludes 1.
 TOGETHER_SHARE = 0.75
-# The change whose cost in runs is given.
-POWER_CHANGE = 0.10
+# How often a comparison with no change should clear the gate, for the runs it is told
+# it needs.
+GATE_POWER = 0.8
 # A run whose level lies this far from its side's median run, and twice as far as any other
 # run, is named.
 OUTLIER = 0.05
 
-# Reasons for "unclear".
+# The key sortbench-ab sets in the run.json of a run it stopped before the end, and what
+# such a log is said to have ended by.
+INTERRUPTED = "interrupted"
+
+# The verdicts of a judged row, and the reasons for "unclear".
+SLOWER, FASTER, WITHIN, UNCLEAR = "slower", "faster", "within", "unclear"
 TOO_FEW = "too few %s"
-NOISY = "too noisy"
-NOT_SIGNIFICANT = "not significant over all rows"
+SMALLER = "significant, smaller than the threshold"
+NOT_SIGNIFICANT = "not significant"
+NOT_SIGNIFICANT_ALL = "not significant over all rows"
 BELOW_FLOOR = "below the time floor"
 ZERO = "values of 0"
 
@@ -83,14 +90,17 @@ class Row:
     p_value: float = None
     q_value: float = None    # p adjusted over the rows of its family (times, or counts)
     significant: bool = False
-    change: str = "same"     # "slower", "faster", "same" or "unclear"
+    change: str = "same"     # "slower", "faster", "within" (the threshold) or "unclear";
+                             # exact counts: "same" or the way they changed
     changed: bool = None     # exact counts only: the values differ
     values: tuple = None     # exact counts only: the distinct values, old and new
     note: str = None         # why a row is "unclear"
     old_spread: float = None  # times: each side's spread over its units, as a fraction
     new_spread: float = None
     detectable: float = None  # the smallest change the interval tells from none (fraction)
-    runs_needed: int = None   # runs a side for an interval of +-POWER_CHANGE
+    runs_needed: int = None   # runs a side for the interval to stay below 1 + threshold
+                              # in GATE_POWER of comparisons with no change
+    blocks: str = None        # why this row keeps the gate from 0; None when it does not
 
 
 @dataclass
@@ -145,22 +155,37 @@ class Comparison:
                 and r.note not in (BELOW_FLOOR, ZERO)]
 
     def blind(self):
-        """The judged time rows whose data could not have told a change of the threshold from
-        none (no interval, or a wider one)."""
-        return [r for r in self.judged_times()
-                if r.detectable is None or r.detectable > self.threshold]
+        """The judged time rows that keep the gate from 0: their interval reaches 1 +
+        threshold, or they have none."""
+        return [r for r in self.judged_times() if r.blocks]
+
+    def summary_blocks(self):
+        """Why the run summary keeps the gate from 0; None when it does not."""
+        s = self.run_summary
+        if s is None or not s.rows:
+            return None
+        if s.low is None:
+            return "no interval (%s)" % s.no_interval
+        return None
 
     def inconclusive(self):
-        """Nothing shows a regression, yet the data could have missed one."""
-        s = self.run_summary
-        return bool(self.blind()) or (s is not None and s.rows > 0 and s.low is None)
+        """Nothing is slower, yet the data allow a regression of the threshold."""
+        return bool(self.blind()) or self.summary_blocks() is not None
+
+    def gate(self):
+        """The status of --fail-on-regression on a complete comparison: 3 some time row is
+        slower or an exact count changed; 0 no time row's interval reaches 1 + threshold (and
+        the run summary has an interval over the runs); 5 otherwise."""
+        if self.regressions():
+            return 3
+        return 5 if self.inconclusive() else 0
 
     def summary(self):
         times = [r for r in self.rows if r.measure == "seconds"]
         return {"slower": sum(r.change == "slower" for r in times),
                 "faster": sum(r.change == "faster" for r in times),
                 "unclear": sum(r.change == "unclear" for r in times),
-                "same": sum(r.change == "same" for r in times),
+                "within": sum(r.change == WITHIN for r in times),
                 "changed_counts": sum(bool(r.changed) for r in self.rows)}
 
 
@@ -183,17 +208,18 @@ def _spread(values):
     return None if var is None else math.expm1(math.sqrt(var))
 
 
-def _run_power(row, old_runs, new_runs, pairs):
+def _run_power(row, old_runs, new_runs, pairs, threshold):
     """runs_needed from the variance of a run's (or a pair's) log value."""
     if pairs:
         var, _ = estimators.log_variance([[n / o for o, n in pairs]])
     else:
         var, _ = estimators.log_variance([[median(r) for r in old_runs],
                                           [median(r) for r in new_runs]])
-    row.runs_needed = estimators.runs_needed(var, POWER_CHANGE, pairs=bool(pairs))
+    row.runs_needed = estimators.runs_needed(var, threshold, pairs=bool(pairs),
+                                             power=GATE_POWER)
 
 
-def _estimate(row, old_runs, new_runs, by_runs, pairs):
+def _estimate(row, old_runs, new_runs, by_runs, pairs, threshold):
     """Fill in ratio, interval and p of a row that is judged by its spread.
 
     old_runs, new_runs: the values of each run holding the experiment; pairs: (old median,
@@ -212,11 +238,11 @@ def _estimate(row, old_runs, new_runs, by_runs, pairs):
     if pairs is not None and len(pairs) >= MIN_RUNS:
         row.unit = "pairs"
         est = estimators.paired([o for o, _ in pairs], [n for _, n in pairs])
-        _run_power(row, old_runs, new_runs, pairs)
+        _run_power(row, old_runs, new_runs, pairs, threshold)
     elif by_runs and min(len(old_runs), len(new_runs)) >= MIN_RUNS:
         row.unit = "runs"
         est = estimators.student([median(r) for r in old_runs], [median(r) for r in new_runs])
-        _run_power(row, old_runs, new_runs, None)
+        _run_power(row, old_runs, new_runs, None, threshold)
     else:
         row.unit = "repeats"
         est = estimators.hodges_lehmann(a, b)
@@ -226,19 +252,48 @@ def _estimate(row, old_runs, new_runs, by_runs, pairs):
         row.note = TOO_FEW % row.unit
 
 
+def decide(ratio, low, high, significant, threshold):
+    """The decision table of a row with an interval, for threshold t:
+
+        slower   significant, the interval above 1 and the ratio above 1 + t
+        faster   significant, the interval below 1 and the ratio below 1 / (1 + t)
+        within   the whole interval inside [1 / (1 + t), 1 + t]
+        unclear  otherwise: SMALLER when significant and the interval excludes 1 (a change,
+                 smaller than t or not yet known to be larger), else NOT_SIGNIFICANT
+
+    Returns (verdict, note)."""
+    top, bottom = 1 + threshold, 1 / (1 + threshold)
+    if significant and low > 1 and ratio > top:
+        return SLOWER, None
+    if significant and high < 1 and ratio < bottom:
+        return FASTER, None
+    if bottom <= low and high <= top:
+        return WITHIN, None
+    if significant and (low > 1 or high < 1):
+        return UNCLEAR, SMALLER
+    return UNCLEAR, NOT_SIGNIFICANT
+
+
+def blocks(row, threshold):
+    """Why a judged time row keeps the gate from 0: it could hide a regression of the
+    threshold. None when its interval lies below 1 + threshold."""
+    if row.low is None:
+        return "no interval (%s)" % (row.note or "none")
+    if row.high >= 1 + threshold:
+        return "its interval reaches %.3f" % (1 + threshold)
+    return None
+
+
 def _judge(row, threshold, alpha):
     if row.low is None:
-        row.change = "unclear"
+        row.change = UNCLEAR
         return
     row.significant = row.q_value is not None and row.q_value < alpha
-    beyond = row.low > 1 + threshold or row.high < 1 - threshold
-    if beyond and row.significant:
-        row.change = "slower" if row.low > 1 else "faster"
-    elif row.low >= 1 - threshold and row.high <= 1 + threshold:
-        row.change = "same"
-    else:
-        row.change = "unclear"
-        row.note = NOT_SIGNIFICANT if beyond else NOISY
+    row.change, row.note = decide(row.ratio, row.low, row.high, row.significant, threshold)
+    if (row.note == NOT_SIGNIFICANT and row.p_value is not None and row.p_value < alpha
+            and (row.low > 1 or row.high < 1)):
+        # Significant alone, not once the other rows are counted.
+        row.note = NOT_SIGNIFICANT_ALL
 
 
 def _control(rows, alpha, threshold):
@@ -317,7 +372,8 @@ def _run_summary(cmp, old, new):
         var, _ = estimators.log_variance([per_old, per_new])
     s.ratio, s.low, s.high = est.ratio, est.low, est.high
     s.detectable = estimators.detectable(s.low, s.high)
-    s.runs_needed = estimators.runs_needed(var, POWER_CHANGE, pairs=cmp.paired)
+    s.runs_needed = estimators.runs_needed(var, cmp.threshold, pairs=cmp.paired,
+                                           power=GATE_POWER)
     s.between_share = _between_share(cmp, old, new, full)
     most = max(s.slower_side, s.faster_side)
     s.together = bool(most >= TOGETHER_SHARE * len(judged) and s.low is not None
@@ -372,6 +428,11 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
         warnings, seed, pair_order = run_meta.check(*metas)
     old_metas, new_metas = metas if metas is not None else ([None] * len(old_logs),
                                                             [None] * len(new_logs))
+    for log, meta in zip(old_logs + new_logs, list(old_metas) + list(new_metas)):
+        if meta and meta.get(INTERRUPTED) is True and log.complete:
+            # The runner was stopped mid-run: the lines written so far look whole, but the
+            # run is not.
+            log.ended_by, log.ended_line = INTERRUPTED, None
     if pair_order is not None and paired is not False:
         old_logs = [old_logs[i] for i in pair_order[0]]
         new_logs = [new_logs[i] for i in pair_order[1]]
@@ -436,10 +497,13 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
                 pairs = None
                 if paired and measure == "seconds":
                     pairs = [(median(a_by[i]), median(b_by[i])) for i in a_by if i in b_by]
-                _estimate(row, a_runs, b_runs, cmp.by_runs and measure == "seconds", pairs)
+                _estimate(row, a_runs, b_runs, cmp.by_runs and measure == "seconds", pairs,
+                          threshold)
             cmp.rows.append(row)
     for family in (lambda r: r.measure == "seconds", lambda r: r.measure != "seconds"):
         _control([r for r in cmp.rows if family(r) and not r.exact
                   and r.note != BELOW_FLOOR], alpha, threshold)
+    for r in cmp.judged_times():
+        r.blocks = blocks(r, threshold)
     cmp.run_summary = _run_summary(cmp, old, new)
     return cmp

@@ -18,14 +18,19 @@ from ..estimators import t_half_width
 DEFAULT_TIME_FLOOR = labels.DEFAULT_TIME_FLOOR
 MIN_FIT_SIZES = 3      # for the power law's exponent and its interval
 MIN_MODEL_SIZES = 4    # to name a family: two coefficients and two degrees of freedom left
-# A family is named when its leading term carries at least this share of the fitted cost at
-# the largest size, its error is at most POWER_FACTOR times the power law's, and every other
-# family with a real leading term errs at least CLEAR_FACTOR times more.
+# A family is a real alternative when its leading term is significant and carries at least
+# LEADING_SHARE of the fitted cost at the largest size; where none is, a family whose leading
+# term carries LOWER_SHARE (a large lower-order term, as Heapsort's on sorted input has at
+# these sizes) may still be named if it fits.
 LEADING_SHARE = 0.5
-POWER_FACTOR = 1.5
+LOWER_SHARE = 0.2
+# Real alternatives that err less than CLEAR_FACTOR times the best one are tied with it.
 CLEAR_FACTOR = 1.5
-# A family whose error is below this share of the named one's fits better.
-BETTER = 0.75
+# Against the power law c*n^k: a family erring at most POWER_FACTOR times as much as it is
+# named; more than POWER_FAR times, no family fits; in between, a margin in which the two
+# cannot be told apart (the verdict says so rather than flipping on noise).
+POWER_FACTOR = 2.0
+POWER_FAR = 4.0
 # Relative errors below this are rounding: exact counts fit a family to about 1e-15.
 EXACT_ERROR = 1e-6
 
@@ -118,24 +123,39 @@ def fit_family(n, y, lead, lower):
 
 
 def decide(families, power_error, sizes_used):
-    """(verdict, model, candidates) from the fitted families and the power law's error."""
+    """(verdict, model, candidates) from the fitted families and the power law's error.
+
+    verdict: "named" (one family), "undecided" (candidates, the real alternatives that fit
+    about as well), "near" (model, which the power law fits about as well: these sizes
+    cannot tell them apart) or "none" (no family comes near the power law)."""
     if sizes_used < MIN_MODEL_SIZES:
         return None, None, []
-    allowed = max(POWER_FACTOR * power_error, EXACT_ERROR)
-    viable = [m for m in BY_SLOPE if families[m].real
-              and families[m].share >= LEADING_SHARE and families[m].error <= allowed]
-    if not viable:
+    def real(m, share):
+        f = families[m]
+        return f.real and f.share >= share
+    candidates = [m for m in BY_SLOPE if real(m, LEADING_SHARE)]
+    if not candidates or min(families[m].error for m in candidates) > POWER_FACTOR * max(
+            power_error, EXACT_ERROR):
+        # No dominant family fits: one whose lower term is most of the cost at these sizes
+        # may (n log2 n + b n with b large).
+        candidates = [m for m in BY_SLOPE if real(m, LOWER_SHARE)]
+    if not candidates:
         return "none", None, []
-    best = min(viable, key=lambda m: families[m].error)
-    # Any other family that fits about as well and whose leading term may carry a real share
-    # of the cost is a rival, significant or not: the data cannot rule it out. So is one that
-    # fits better, whatever its share: the named family would not be the best description.
+    best = min(candidates, key=lambda m: families[m].error)
     error = families[best].error
     bar = max(CLEAR_FACTOR * error, EXACT_ERROR)
-    rivals = [m for m in BY_SLOPE if m != best and families[m].error < bar and (
-        families[m].possible or EXACT_ERROR < families[m].error < BETTER * error)]
-    if rivals:
-        return "undecided", None, [m for m in BY_SLOPE if m == best or m in rivals]
+    # A rival is a real alternative: a family that fits about as well and whose leading
+    # term the data allow a real share of the cost (significant or not). A better fit alone
+    # does not make one: n^2 with 9% of the cost is n log2 n's curvature, not n^2.
+    tied = [m for m in BY_SLOPE if m == best or (families[m].error < bar and (
+        m in candidates or families[m].possible))]
+    against = error / max(power_error, EXACT_ERROR)
+    if error > EXACT_ERROR and against > POWER_FAR:
+        return "none", None, []
+    if len(tied) > 1:
+        return "undecided", None, tied
+    if error > EXACT_ERROR and against > POWER_FACTOR:
+        return "near", best, [best]
     return "named", best, [best]
 
 

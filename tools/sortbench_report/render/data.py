@@ -100,7 +100,10 @@ def compare_json(cmp, old_run, new_run):
             "summary": cmp.summary(),
             "run_summary": {k: _finite(v) for k, v in asdict(cmp.run_summary).items()},
             "regression": bool(cmp.regressions()),
-            "inconclusive": bool(cmp.rows) and cmp.inconclusive()}
+            "inconclusive": bool(cmp.rows) and cmp.inconclusive(),
+            # What --fail-on-regression would end with; None when the comparison vouches
+            # for nothing (a log incomplete, nothing in common).
+            "gate": cmp.gate() if cmp.rows and not cmp.incomplete else None}
 
 
 def methods_json(cmp, floor):

@@ -5,9 +5,9 @@ import math
 
 from .. import labels
 from ..estimators import MOST_RUNS
-from ..models.comparison import MIN_RUNS, POWER_CHANGE
+from ..models.comparison import GATE_POWER, INTERRUPTED, MIN_RUNS, SLOWER
 from ..models.fits import (BY_SLOPE, CLEAR_FACTOR, LOWER_TERM, MIN_FIT_SIZES,
-                           MIN_MODEL_SIZES, POWER_FACTOR)
+                           MIN_MODEL_SIZES, POWER_FACTOR, POWER_FAR)
 from ..models.log import CUT
 from ..models.meta import META_NAME
 from ..models.methods import BELOW_FLOOR, CLOCK_STEPS
@@ -79,6 +79,9 @@ def verdict_text(fit):
                                                   fmt_sig(fit.c_high), fit.model)
     if fit.verdict == "undecided":
         return "undecided: %s - add sizes above %d" % (either(fit.candidates), fit.largest)
+    if fit.verdict == "near":
+        return "%s or a power n^%s: these sizes cannot tell them apart (%s)" % (
+            fit.model, fmt_exp(fit.exponent), formula(fit))
     if fit.verdict == "none":
         return "none: grows like %s" % power_text(fit)
     return "too few sizes to name a model (%d; %d needed)" % (fit.sizes_used, MIN_MODEL_SIZES)
@@ -122,11 +125,13 @@ def describe_fit(fit, floor):
 def fits_heading(floor):
     return ("Fits: a*f(n) + b*g(n) for f in {n, n log2 n, n^2} (g = 1 for n, else n), by least "
             "squares on\n relative error; a family is named when its a is significant, a*f(n) "
-            "is half the cost or more\n at the largest size, it errs at most %g times as much "
-            "as the best c*n^k and every other\n family errs %g times as much or more; grows "
-            "like n^k: the power law's exponent with its\n 95%% interval; err = root mean "
-            "square relative deviation; times below %s s left out):" % (
-                POWER_FACTOR, CLEAR_FACTOR, fmt_seconds(floor)))
+            "is half the cost or more\n at the largest size (a fifth, when no such family "
+            "fits), it errs at most %g times as much\n as the best c*n^k (up to %g times: it "
+            "or the power law, which the sizes cannot tell apart)\n and no other family whose "
+            "a may carry half the cost errs less than %g times as much; grows\n like n^k: the "
+            "power law's exponent with its 95%% interval; err = root mean square relative\n "
+            "deviation; times below %s s left out):" % (
+                POWER_FACTOR, POWER_FAR, CLEAR_FACTOR, fmt_seconds(floor)))
 
 
 def verdict(row):
@@ -136,7 +141,7 @@ def verdict(row):
         return row.change.upper() if row.measure == "seconds" else row.change
     if row.change == "unclear":
         return "unclear" + (" (%s)" % row.note if row.note else "")
-    return "same"
+    return row.change
 
 
 def log_line(log):
@@ -150,6 +155,8 @@ def ended_text(log):
     """Where and how a run that did not finish stopped."""
     if log.ended_by == CUT:
         return "line %d is cut in mid-line" % log.ended_line
+    if log.ended_by == INTERRUPTED:
+        return "its run was stopped before the end (its %s says %s)" % (META_NAME, INTERRUPTED)
     return "the run ended at line %d with \"%s\"" % (log.ended_line, log.ended_by)
 
 
@@ -181,11 +188,29 @@ def method_text(cmp):
     return [unit,
             "%sCounts on %s are exact%s: any difference is CHANGED." % (
                 judged, ", ".join(exact[:-1]) + " and " + exact[-1], seeded),
-            "Verdict: slower/faster when the interval lies wholly beyond %g%% and q < %g "
-            "(q: p adjusted by Benjamini-Hochberg over the time rows, and over the count "
-            "rows); same (~) when it lies within %g%%; otherwise unclear. Detectable: the "
-            "smallest change the row's interval tells from none (its half-width). Times "
-            "below %s are not judged." % (t, cmp.alpha, t, fmt_time(cmp.floor))]
+            "Verdict: slower when q < %g and the interval lies above 1 with the ratio above "
+            "%s (faster: below 1 and below %s; q: p adjusted by Benjamini-Hochberg over the "
+            "time rows, and over the count rows); within when the whole interval lies in "
+            "%s to %s; otherwise unclear, either significant but smaller than %g%% or not "
+            "significant. The gate (--fail-on-regression) is 3 when a time is slower or an "
+            "exact count changed, 0 only when no time row's interval reaches %s, else 5. "
+            "Detectable: the smallest change the row's interval tells from none (its "
+            "half-width, as a factor). Times below %s are not judged." % (
+                cmp.alpha, _top(cmp), _bottom(cmp), _bottom(cmp), _top(cmp), t, _top(cmp),
+                fmt_time(cmp.floor))]
+
+
+def _share(x):
+    """0.8 as "4 in 5"."""
+    return "%d in %d" % (round(x * 5), 5)
+
+
+def _top(cmp):
+    return fmt_ratio(1 + cmp.threshold)
+
+
+def _bottom(cmp):
+    return fmt_ratio(1 / (1 + cmp.threshold))
 
 
 def few_runs_text(cmp):
@@ -215,7 +240,8 @@ def time_cell(value, spread):
 
 
 def fmt_detectable(x):
-    return "-" if x is None else "\u00b1" + fmt_pct(x)
+    """A half-width on the log scale as the factor it allows either way: "\u00d7/\u00f71.052"."""
+    return "-" if x is None else "\u00d7/\u00f7" + fmt_ratio(1 + x)
 
 
 def fmt_runs(n):
@@ -257,9 +283,10 @@ def summary_text(cmp):
                                               fmt_pct(abs(level - 1)),
                                               "slower" if level > 1 else "faster"))
     if s.detectable is not None:
-        text = ("Power: the run summary tells a change of %s from none; a change of %s "
-                "would need about %s runs a side" % (
-                    fmt_pct(s.detectable), fmt_pct(POWER_CHANGE), fmt_runs(s.runs_needed)))
+        text = ("Power: the run summary tells a change of %s from none; for its interval "
+                "to stay below %s in %s of comparisons with no change, about %s runs a side "
+                "would do" % (fmt_detectable(s.detectable), _top(cmp), _share(GATE_POWER),
+                              fmt_runs(s.runs_needed)))
         if s.between_share is not None:
             text += ("; %s of a run's variance lies between runs (Kalibera and Jones), so "
                      "%s" % (fmt_pct(s.between_share),
@@ -278,27 +305,25 @@ def summary_text(cmp):
 
 
 def blind_text(cmp):
-    """Why the data could have missed a change of the threshold."""
-    t = fmt_pct(cmp.threshold)
+    """What keeps the gate from 0: the rows that could hide a regression of the threshold."""
     blind = cmp.blind()
     parts = []
     if blind:
-        widest = max(blind, key=lambda r: math.inf if r.detectable is None else r.detectable)
-        worst = ("no interval" if widest.detectable is None
-                 else fmt_detectable(widest.detectable))
-        parts.append("%d of %d judged time rows could not have detected a change of %s (the "
-                     "widest: %s %s %d, %s)" % (len(blind), len(cmp.judged_times()), t,
-                                               widest.method, widest.arrangement,
-                                               widest.size, worst))
-        needs = sorted(r.runs_needed for r in cmp.judged_times() if r.runs_needed is not None)
-        if needs:
-            parts.append("for a change of %s to be seen in half of the rows, about %s runs a "
-                         "side would do, in every row %s" % (
-                             fmt_pct(POWER_CHANGE), fmt_runs(needs[(len(needs) - 1) // 2]),
-                             fmt_runs(needs[-1])))
-    s = cmp.run_summary
-    if s is not None and s.rows and s.low is None:
-        parts.append("the run summary has no interval (%s)" % s.no_interval)
+        highest = max(blind, key=lambda r: math.inf if r.high is None else r.high)
+        worst = ("no interval" if highest.high is None
+                 else "up to %s" % fmt_ratio(highest.high))
+        parts.append("%d of %d judged time rows allow a slowdown of %s or more (the "
+                     "highest: %s %s %d, %s)" % (len(blind), len(cmp.judged_times()),
+                                                 _top(cmp), highest.method,
+                                                 highest.arrangement, highest.size, worst))
+        needs = [r.runs_needed for r in blind]
+        if None not in needs:
+            parts.append("for every row's interval to stay below %s in %s of comparisons "
+                         "with no change, about %s runs a side would do" % (
+                             _top(cmp), _share(GATE_POWER), fmt_runs(max(needs))))
+    s = cmp.summary_blocks()
+    if s is not None:
+        parts.append("the run summary has %s" % s)
     return "; ".join(parts)
 
 
@@ -342,8 +367,11 @@ COMPARE_NUMERIC = [False] + [True] * 10 + [False] * 3
 
 
 def time_verdict(row):
-    """verdict() with "~" for no change, as in the compact view."""
-    return "~" if row.change == "same" and not row.changed else verdict(row)
+    """verdict() with, for a row that keeps the gate from 0 without being slower, why."""
+    text = verdict(row)
+    if row.blocks and row.change != SLOWER:
+        text += "; gate: %s" % row.blocks
+    return text
 
 
 def compare_row(key, m):
@@ -364,6 +392,11 @@ def called(row):
     return bool(row.changed) or row.change in ("slower", "faster")
 
 
+def listed(row):
+    """In the compact view: a call, or a time row that keeps the gate from 0."""
+    return called(row) or bool(row.blocks)
+
+
 def compact_rows(cmp, show_all=False):
     """One line per experiment and measure with a call (every time row with show_all), the
     times first, then the counts; and the geometric mean of the time ratios last."""
@@ -371,7 +404,7 @@ def compact_rows(cmp, show_all=False):
     times = [r for r in cmp.rows if r.measure == "seconds"]
     counts = [r for r in cmp.rows if r.measure != "seconds"]
     for r in times:
-        if show_all or called(r):
+        if show_all or listed(r):
             rows.append(["%s %s %d" % (r.method, r.arrangement, r.size),
                          time_cell(r.old, r.old_spread), time_cell(r.new, r.new_spread),
                          fmt_ratio(r.ratio), fmt_interval(r.low, r.high), fmt_p(r.p_value),
@@ -387,7 +420,7 @@ def compact_rows(cmp, show_all=False):
     if s is not None and s.rows:
         rows.append(["geomean of %s" % plural(s.rows, "time row"), "", "", fmt_ratio(s.ratio),
                      fmt_interval(s.low, s.high), "",
-                     "" if s.low is None else "~" if s.low <= 1 <= s.high else
+                     "" if s.low is None else "holds 1" if s.low <= 1 <= s.high else
                      "moved" if not s.together else "moved together"])
     return rows
 
@@ -395,11 +428,12 @@ def compact_rows(cmp, show_all=False):
 def compact_note(cmp, show_all):
     """What the compact view leaves out."""
     times = [r for r in cmp.rows if r.measure == "seconds"]
-    shown = sum(called(r) for r in times)
+    shown = sum(listed(r) for r in times)
     if show_all or shown == len(times):
         return None
-    return ("Only the calls are listed: %d of %s, and any count called or changed; --all "
-            "lists every row." % (shown, plural(len(times), "time row")))
+    return ("Only the calls and the rows that keep the gate from 0 are listed: %d of %s, and "
+            "any count called or changed; --all lists every row." % (
+                shown, plural(len(times), "time row")))
 
 
 def count_change(row):
@@ -424,8 +458,8 @@ def rows_by_key(cmp):
 def totals_line(cmp):
     """The comparison's verdicts counted, in one line."""
     s = cmp.summary()
-    return ("%d slower, %d faster, %d same, %d unclear in time; %s changed; %d only in "
-            "old, %d only in new" % (s["slower"], s["faster"], s["same"], s["unclear"],
+    return ("%d slower, %d faster, %d within, %d unclear in time; %s changed; %d only in "
+            "old, %d only in new" % (s["slower"], s["faster"], s["within"], s["unclear"],
                                      plural(s["changed_counts"], "exact count"),
                                      len(cmp.only_old), len(cmp.only_new)))
 
