@@ -5,6 +5,7 @@ import base64
 import os
 
 from ..errors import Fail, os_message
+from ..models.trace import STRUCTURE
 from .templating import PLAYGROUND, environment, joined, source
 from .trace_code import page_data
 from .trace_page import player_sources, script_json
@@ -41,7 +42,7 @@ def write_playground(path, module_path):
     module = base64.b64encode(read_module(module_path)).decode("ascii")
     script, style = player_sources()
     html = environment().get_template(TEMPLATE).render(
-        module=module, teaching=script_json(dict(page_data(), shown=SHOWN)), player_js=script,
+        module=module, teaching=script_json(dict(page_data(), shown=SHOWN, spans=STRUCTURE)), player_js=script,
         player_css=style, worker=source("playground_worker.js"), script=joined(PLAYGROUND))
     try:
         with open(path, "w", encoding="utf-8") as f:
