@@ -104,7 +104,7 @@ function tracePacked(method, room) {
 }
 
 function millions(count) {
-  return count >= 1e6 ? (count / 1e6).toFixed(1) + " million" : String(count);
+  return count >= 1e6 ? Math.round(count / 1e5) / 10 + " million" : String(count);
 }
 
 function hex(buffer) {
