@@ -4,16 +4,22 @@ fetches nothing."""
 
 import concurrent.futures
 import hashlib
+import importlib.util
 import json
 import os
+import re
 import subprocess
+import sys
 import tempfile
+import time
+import types
 import unittest
 from unittest import mock
 
 import devtools
-from helpers import TempDirCase
+from helpers import REPO, TempDirCase
 from test_page import find_chromium
+from test_trace_page import replay
 from sortbench_report.routines import method_codes
 
 METHODS = method_codes()
@@ -55,6 +61,17 @@ def cases():
                 out.append(([method, "--values", ",".join(map(str, values))],
                             {"values": values}, method))
     return out
+
+
+def killer(n):
+    """The median-of-three killer of examples/python/killer.py, as a list."""
+    spec = importlib.util.spec_from_file_location(
+        "killer", os.path.join(REPO, "examples", "python", "killer.py"))
+    example = importlib.util.module_from_spec(spec)
+    # Only its adversary is run: the module it imports to count the routines is not needed.
+    with mock.patch.dict(sys.modules, {"sortbench": types.ModuleType("sortbench")}):
+        spec.loader.exec_module(example)
+    return [int(v) for v in example.killer(n)]
 
 
 def digest(args):
@@ -113,6 +130,24 @@ class PlaygroundTest(TempDirCase):
 
     def evaluate(self, expression):
         return devtools.evaluate(self.browser, expression)
+
+    def text(self, element):
+        return self.evaluate("document.getElementById(%s).textContent" % json.dumps(element))
+
+    def settled(self, done="true"):
+        """Waits until the page traced what it was asked (done, a script condition, holds and
+        the status line says something other than "tracing")."""
+        for _ in range(200):
+            if self.evaluate("!/^tracing/.test(document.getElementById('status').textContent)"
+                             " && Boolean(%s)" % done):
+                return
+            time.sleep(0.05)
+        self.fail("the page still says %r" % self.text("status"))
+
+    def program(self, *args):
+        proc = subprocess.run([tracer(), *args], capture_output=True, check=True, text=True,
+                              timeout=60)
+        return json.loads(proc.stdout)
 
     # The module is built without the sanitizers, so that build checks it no better; and the
     # sanitized tracer, run some eight thousand times, would double the test's time.
@@ -199,6 +234,97 @@ class PlaygroundTest(TempDirCase):
         shown = self.evaluate("playground.type('9 8\\n7,6')")
         self.assertEqual(shown["message"], "")
         self.assertEqual(shown["state"]["setup"], {"values": [9, 8, 7, 6]})
+
+    def test_a_quadratic_trace_plays_and_the_events_limit_is_said(self):
+        # The killer makes qui's trace 4.2 million events, 660 MB as JSON: longer than any
+        # string the browser makes, so it must cross from the worker packed.
+        values = killer(4096)
+        native = self.native_counts("qui", values)
+        self.open("#values=%s&methods=qui" % ",".join(map(str, values)))
+        self.assertRegex(self.text("status"), r"^4096 elements traced in \d+ ms$")
+        state = self.evaluate("playground.state()")
+        self.assertEqual(state["total"], native["assignments"] + native["comparisons"])
+        state = self.evaluate("playground.go(%d), playground.state()" % state["total"])
+        self.assertEqual(state["panels"][0]["counts"], native)
+        self.assertIn("10 million events", self.text("most-events") + " events")
+        # Three such traces pass the limit beside the box: a message, and the last panels stay.
+        self.open("#values=%s&methods=qui,quio,qui" % ",".join(map(str, values)))
+        self.assertRegex(self.text("status"), r"^these 3 traces hold 12\.7 million events, "
+                                              r"more than the 10 million the page plays")
+
+    def test_limits_of_the_controls(self):
+        # Exactly the largest array, typed or generated; 4097 generated is refused.
+        self.open("#values=1&methods=qui")
+        typed = [(k * 7919) % 4096 - 2048 for k in range(4096)]
+        shown = self.evaluate("playground.type(%s)" % json.dumps(" ".join(map(str, typed))))
+        self.assertEqual(shown["message"], "")
+        self.assertEqual(len(shown["state"]["setup"]["values"]), 4096)
+        self.assertEqual(shown["state"]["panels"][0]["final"], {
+            k: str(v) for k, v in self.native_counts("qui", typed).items()})
+        for size, message in ((4096, ""), (4097, "size 4097 lies outside 1 to 4096")):
+            with self.subTest(size=size):
+                # Typed into the size box, as a user does.
+                self.evaluate("(b => { b.value = '%d'; b.dispatchEvent(new Event('input')); })"
+                              "(document.getElementById('size'))" % size)
+                self.settled("playground.state().setup.arrangement && (%s)" % (
+                    "document.getElementById('arrangement-message').textContent" if message
+                    else "playground.state().setup.size === 4096"))
+                self.assertEqual(self.text("arrangement-message"),
+                                 message and message + " \u2013 still showing the last good array")
+                self.assertEqual(self.evaluate("playground.state().setup.size"), 4096)
+                self.assertRegex(self.text("status"), r"^4096 elements traced")
+        # The ends of the values' range, typed and in a link.
+        ends = [2147483647, -2147483648, 0, -2147483648]
+        for how in ("type", "link"):
+            with self.subTest(how=how):
+                if how == "type":
+                    shown = self.evaluate("playground.type('2147483647, -2147483648 0\\n-2147483648')")
+                    self.assertEqual(shown["message"], "")
+                else:
+                    self.open("#values=2147483647,-2147483648,0,-2147483648&methods=qui")
+                    self.assertEqual(self.text("values-message"), "")
+                self.assertEqual(self.evaluate("playground.state().setup"), {"values": ends})
+                trace = self.evaluate("playground.trace(playground.state().setup, 'qui')")
+                self.assertEqual(trace["output"], sorted(ends))
+        # A link naming all six methods opens the four panels the selectors hold.
+        self.open("#values=3,1,2&methods=" + ",".join(METHODS))
+        self.assertEqual([p["method"] for p in self.evaluate("playground.state()")["panels"]],
+                         list(METHODS[:4]))
+        self.assertEqual(self.evaluate("[0, 1, 2, 3].map(k => document.getElementById("
+                                       "'method' + k).value)"), list(METHODS[:4]))
+
+    def test_the_seed_of_a_line_through_the_controls(self):
+        # sortbench --seed 5: line 2 of the script draws from 3186062026.
+        self.open("#arrangement=ran&size=40&seed=7&methods=qui")
+        self.evaluate("document.getElementById('run-seed').value = '5',"
+                      "document.getElementById('run-line').value = '2',"
+                      "document.getElementById('line-seed').click()")
+        self.settled("playground.state().setup.seed === 3186062026")
+        self.assertEqual(self.evaluate("document.getElementById('seed').value"), "3186062026")
+        self.assertEqual(self.evaluate("playground.state().setup"),
+                         {"arrangement": "ran", "size": 40, "seed": 3186062026})
+        native = self.program("qui", "ran", "40", "--seed", "3186062026")
+        self.assertEqual(self.evaluate("playground.state()")["panels"][0]["final"], {
+            k: str(native["counts"][k]) for k in ("assignments", "comparisons")})
+
+    def test_stepping_far_and_back_shows_the_replayed_state(self):
+        methods = METHODS[:4]
+        self.open("#arrangement=ran&size=300&seed=1&methods=" + ",".join(methods))
+        traces = [self.program(m, "ran", "300", "--seed", "1") for m in methods]
+        for clock in (2600, 1100):
+            self.evaluate("playground.go(%d)" % clock)
+            for k, trace in enumerate(traces):
+                with self.subTest(clock=clock, method=trace["method"]):
+                    array, _, a, c = replay(trace, clock)
+                    shown = self.evaluate(
+                        "Array.from(document.querySelectorAll('#p%d-bars rect'), "
+                        "r => Number(r.getAttribute('data-value')))" % k)
+                    self.assertEqual(shown, array)
+                    counters = [int(self.text("p%d-%s" % (k, name)))
+                                for name in ("assignments", "comparisons", "clock")]
+                    total = trace["counts"]["assignments"] + trace["counts"]["comparisons"]
+                    self.assertEqual(counters, [a, c, min(clock, total)])
+                    self.assertEqual(a + c, min(clock, total))
 
     def test_nothing_is_fetched_and_the_recording_is_webm(self):
         b = self.open("#arrangement=inv&size=64&methods=qui,mero")

@@ -155,9 +155,9 @@ class RefusalTest(TempDirCase):
             ("position out of range",
              damaged(setter("events", 11, "target", "at", 2)),
              "event 11.target.at is 2, outside the array of 2 elements"),
-            ("scratch before a merge",
+            ("scratch in qui",
              damaged(setter("events", 11, "source", "place", "scratch")),
-             "before any merge"),
+             'the place "scratch", not one of array, pivot, temp'),
             ("a rule of another routine", damaged(setter("events", 1, "rule", "sift-test")),
              "does not follow"),
             ("unknown kind", damaged(setter("events", 0, "kind", "jump")), "no trace holds"),
@@ -167,6 +167,34 @@ class RefusalTest(TempDirCase):
             ("unknown method", damaged(setter("method", "bogo")), "method is \"bogo\""),
             ("empty input", damaged(lambda t: t.update(input=[], output=[], size=0)),
              "empty array"),
+            # More elements than a page is made for; the player once overflowed its stack.
+            ("200000 elements", damaged(lambda t: t.update(
+                input=[1] * 200000, output=[1] * 200000, size=200000, events=[],
+                counts={"assignments": 0, "comparisons": 0})),
+             "it traces 200000 elements, more than the 4096"),
+            # Kinds and places that qui never makes, which its panel cannot draw.
+            ("a swap in qui", damaged(setter("events", 0, {"kind": "swap"})),
+             'event 0 has the kind "swap", which qui never makes'),
+            ("a merge in qui", damaged(setter("events", 0, {"kind": "merge", "start": 0,
+                                                           "mid": 0, "end": 1})),
+             'the kind "merge", which qui never makes'),
+            ("a pass in qui", damaged(setter("events", 0, {"kind": "pass", "width": 1})),
+             'the kind "pass"'),
+            ("an extract in qui", damaged(setter("events", 0, {"kind": "extract", "m": 1})),
+             'the kind "extract"'),
+            ("a buffer in qui", damaged(setter("events", 11, "source", "place", "buffer")),
+             'event 11.source has the place "buffer", not one of array, pivot, temp'),
+            ("a sift in qui", damaged(setter("events", 11, "source", "place", "sift")),
+             'the place "sift"'),
+            # JSON's true and false are no numbers, though Python's bool is an int.
+            ("size true", damaged(setter("size", True)), "size is true, not an integer"),
+            ("value false", damaged(setter("input", 0, False)), "input[0] is false"),
+            ("at true", damaged(setter("events", 11, "target", "at", True)),
+             "event 11.target.at is true"),
+            ("count true", damaged(setter("counts", "assignments", True)),
+             "counts.assignments is true"),
+            ("pivot false", damaged(setter("events", 0, "pivot", False)), "event 0.pivot is false"),
+            ("seed past 32 bits", damaged(setter("seed", 2 ** 32)), "seed is 4294967296"),
         ]
         for name, text, message in cases:
             with self.subTest(case=name):
@@ -177,6 +205,14 @@ class RefusalTest(TempDirCase):
                 self.assertNotIn("Traceback", err)
                 self.assertEqual(err.strip().count("\n"), 0, err)
                 self.assertFalse((self.dir / "p.html").exists())
+
+    @unittest.skipUnless(tracer(), "SORTBENCH_TRACE names no sortbench-trace program")
+    def test_traces_of_any_seed_are_accepted(self):
+        for seed in ("0", "1", "2147483648", "4294967295"):
+            with self.subTest(seed=seed):
+                self.write("t.json", json.dumps(run_trace("mero", "ran", "9", "--seed", seed)))
+                status, _, err = self.run_main("--trace", "t.json", "--html", "p.html")
+                self.assertEqual(status, 0, err)
 
     def test_no_string_ends_or_opens_a_script(self):
         trace = copy.deepcopy(SMALL)

@@ -1,7 +1,8 @@
 // The page's door into the traced sorting forms: plain C functions that a script calls on a
 // WebAssembly instance. A session holds the array typed in or generated and the last trace,
-// written as the JSON sortbench-trace writes, so that the page plays and saves exactly the
-// program's events.
+// written as the JSON sortbench-trace writes (to save it, or to check it against the program),
+// or as that JSON without its events plus the events packed in words (to play it: a large
+// trace's JSON is longer than a browser's longest string).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,15 @@ struct Session {
   std::size_t jsonLength;
   std::int64_t assignments;  // the last trace's counts
   std::int64_t comparisons;
+  std::int32_t* words;  // the last packed trace's events, kEventWords each, or nullptr
+  std::int64_t eventCount;
 };
+
+// A packed event: word 0 holds the kind (bits 0-3), the rule (4-8), the operator (9-10), the
+// outcome (11) and the two operands' places (12-14, 15-17); a counted step's operands follow
+// as (at, value) pairs in words 1-4, a structure event's span in words 1-3. Positions and
+// values fit 32 bits: a trace holds at most kLargestTrace elements.
+constexpr int kEventWords = 5;
 
 constexpr int kArrangementCount = static_cast<int>(sizeof kArrangements / sizeof kArrangements[0]);
 
@@ -35,6 +44,28 @@ void DropJson(Session* session) {
   std::free(session->json);
   session->json = nullptr;
   session->jsonLength = 0;
+  std::free(session->words);
+  session->words = nullptr;
+  session->eventCount = 0;
+}
+
+void Pack(const TraceEvent& e, std::int32_t* w) {
+  w[0] = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(e.kind) | static_cast<std::uint32_t>(e.rule) << 4 |
+      static_cast<std::uint32_t>(e.op) << 9 | static_cast<std::uint32_t>(e.outcome) << 11 |
+      static_cast<std::uint32_t>(e.first.place) << 12 |
+      static_cast<std::uint32_t>(e.second.place) << 15);
+  if (e.kind == TraceKind::kAssignment || e.kind == TraceKind::kComparison) {
+    w[1] = static_cast<std::int32_t>(e.first.at);
+    w[2] = e.first.value;
+    w[3] = static_cast<std::int32_t>(e.second.at);
+    w[4] = e.second.value;
+  } else {
+    w[1] = static_cast<std::int32_t>(e.span[0]);
+    w[2] = static_cast<std::int32_t>(e.span[1]);
+    w[3] = static_cast<std::int32_t>(e.span[2]);
+    w[4] = 0;
+  }
 }
 
 }  // namespace
@@ -71,6 +102,30 @@ SORTBENCH_EXPORT(sb_arrangement_label) const char* ArrangementLabel(int k) {
   return k >= 0 && k < kArrangementCount ? kArrangements[k].label : nullptr;
 }
 
+// The names the JSON gives an event's kinds, places, rules and operators, by their number in a
+// packed event; nullptr past the last.
+SORTBENCH_EXPORT(sb_kind_name) const char* KindName(int k) {
+  return k >= 0 && k <= static_cast<int>(kLastTraceKind) ? TraceKindName(static_cast<TraceKind>(k))
+                                                         : nullptr;
+}
+
+SORTBENCH_EXPORT(sb_place_name) const char* PlaceName(int k) {
+  return k >= 0 && k <= static_cast<int>(kLastTracePlace)
+             ? TracePlaceName(static_cast<TracePlace>(k))
+             : nullptr;
+}
+
+SORTBENCH_EXPORT(sb_rule_name) const char* RuleName(int k) {
+  return k >= 0 && k <= static_cast<int>(kLastTraceRule) ? TraceRuleName(static_cast<TraceRule>(k))
+                                                         : nullptr;
+}
+
+SORTBENCH_EXPORT(sb_operator_name) const char* OperatorName(int k) {
+  return k >= 0 && k <= static_cast<int>(kLastTraceOperator)
+             ? TraceOperatorName(static_cast<TraceOperator>(k))
+             : nullptr;
+}
+
 SORTBENCH_EXPORT(sb_line_seed) std::uint32_t LineSeedOf(std::uint32_t seed, int line) {
   return LineSeed(seed, line);
 }
@@ -100,24 +155,38 @@ std::int32_t* Generate(Session* session, int k, int n, std::uint32_t seed) {
   return session->input.items;
 }
 
-// Traces method k on the session's array; the length of its JSON (sb_json), or -1 when storage
-// runs out.
-SORTBENCH_EXPORT(sb_trace) long Run(Session* session, int k) {
+namespace {
+
+// Traces method k on the session's array and writes it: as the program's JSON when packed is
+// false, else as that JSON without its events and the events packed. False when storage runs
+// out.
+bool TraceInto(Session* session, int k, bool packed) {
   DropJson(session);
   const Array* input = &session->input;
   if (k < 0 || k >= kMethodCount || input->items == nullptr) {
-    return -1;
+    return false;
   }
   Array array;
   Allocate(&array, input->count);
   if (array.items == nullptr) {
-    return -1;
+    return false;
   }
   std::memcpy(array.items, input->items,
               static_cast<std::size_t>(input->count) * sizeof(std::int32_t));
   Trace trace = {};
   const TracedMethod* traced = FindTracedMethod(kMethods[k].code);
   bool done = traced != nullptr && traced->traced(&array, &trace) && !trace.truncated;
+  Trace written = trace;
+  if (done && packed) {
+    session->words = static_cast<std::int32_t*>(std::malloc(
+        static_cast<std::size_t>(trace.count) * kEventWords * sizeof(std::int32_t) + 1));
+    done = session->words != nullptr;
+    for (std::int64_t e = 0; done && e < trace.count; ++e) {
+      Pack(trace.events[e], session->words + e * kEventWords);
+    }
+    session->eventCount = trace.count;
+    written.count = 0;  // the head: everything but the events
+  }
   if (done) {
     std::FILE* out = open_memstream(&session->json, &session->jsonLength);
     done = out != nullptr;
@@ -125,7 +194,7 @@ SORTBENCH_EXPORT(sb_trace) long Run(Session* session, int k) {
       done =
           WriteTraceJson(out, kMethods[k].code,
                          session->generated ? kArrangements[session->arrangement].code : "values",
-                         session->generated ? &session->seed : nullptr, input, &trace, &array);
+                         session->generated ? &session->seed : nullptr, input, &written, &array);
       done = std::fclose(out) == 0 && done;
     }
   }
@@ -135,9 +204,39 @@ SORTBENCH_EXPORT(sb_trace) long Run(Session* session, int k) {
   FreeArray(&array);
   if (!done) {
     DropJson(session);
-    return -1;
   }
+  return done;
+}
+
+}  // namespace
+
+// Traces method k on the session's array; the length of its JSON (sb_json), or -1 when storage
+// runs out.
+SORTBENCH_EXPORT(sb_trace) long Run(Session* session, int k) {
+  return TraceInto(session, k, false) ? static_cast<long>(session->jsonLength) : -1;
+}
+
+// Traces method k for playing: the number of its events (sb_events, kEventWords words each),
+// with the rest of its JSON in sb_json (sb_json_length bytes); -1 when storage runs out.
+SORTBENCH_EXPORT(sb_trace_packed) long RunPacked(Session* session, int k) {
+  return TraceInto(session, k, true) ? static_cast<long>(session->eventCount) : -1;
+}
+
+SORTBENCH_EXPORT(sb_events) const std::int32_t* Events(Session* session) {
+  return session->words;
+}
+
+SORTBENCH_EXPORT(sb_event_words) int EventWords() {
+  return kEventWords;
+}
+
+SORTBENCH_EXPORT(sb_json_length) long JsonLength(Session* session) {
   return static_cast<long>(session->jsonLength);
+}
+
+// Storage of the last trace given back, once the page holds its copy.
+SORTBENCH_EXPORT(sb_drop) void Drop(Session* session) {
+  DropJson(session);
 }
 
 SORTBENCH_EXPORT(sb_json) const char* Json(Session* session) {

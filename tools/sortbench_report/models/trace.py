@@ -22,6 +22,20 @@ KINDS = {"assignment", "comparison"} | set(STRUCTURE)
 # The rules each routine's steps follow.
 METHOD_RULES = {m.code: set(m.rules) for m in labels.METHOD_TABLE}
 INT32 = (-2 ** 31, 2 ** 31 - 1)
+# The most elements sortbench-trace traces (kLargestTrace in src/TraceCli.h), and so the most a
+# page is made to play.
+LARGEST = 4096
+
+
+def _made(method):
+    """The kinds of event and the operands' places a trace of method holds, from its
+    descriptor: a page draws no other."""
+    about = routines.descriptor(method)
+    kinds = {"assignment", "comparison"} | set(about.get("structure", ()))
+    places = {"array"} | {h["place"] for h in about["held"]}
+    if "row" in about:
+        places.add(about["row"]["place"])
+    return kinds, places
 
 
 class Damaged(Exception):
@@ -56,13 +70,13 @@ def _values(value, what):
     return value
 
 
-def _operand(op, what, n, scratch):
+def _operand(op, what, n, scratch, places):
     if not isinstance(op, dict):
         raise Damaged("%s is %s, not an operand" % (what, _shown(op)))
     place = op.get("place")
-    if place not in BLOCKS + HELD:
+    if place not in places:
         raise Damaged("%s has the place %s, not one of %s" % (
-            what, _shown(place), ", ".join(BLOCKS + HELD)))
+            what, _shown(place), ", ".join(p for p in BLOCKS + HELD if p in places)))
     _integer(op.get("value"), what + ".value", *INT32)
     if place in BLOCKS:
         size = scratch if place == "scratch" else n
@@ -73,13 +87,16 @@ def _operand(op, what, n, scratch):
             raise Damaged("%s.at is %d, outside the %s of %d elements" % (what, at, place, size))
 
 
-def _event(e, k, n, method, rules, state):
+def _event(e, k, n, method, rules, made, state):
     what = "event %d" % k
     if not isinstance(e, dict):
         raise Damaged("%s is %s, not an object" % (what, _shown(e)))
     kind = e.get("kind")
     if kind not in KINDS:
         raise Damaged("%s has the kind %s, which no trace holds" % (what, _shown(kind)))
+    kinds, places = made
+    if kind not in kinds:
+        raise Damaged("%s has the kind %s, which %s never makes" % (what, _shown(kind), method))
     if kind in ("assignment", "comparison"):
         rule = e.get("rule")
         allowed = ASSIGNMENT_RULES if kind == "assignment" else COMPARISON_RULES
@@ -87,11 +104,11 @@ def _event(e, k, n, method, rules, state):
             raise Damaged("%s: %s has the rule %s, which %s does not follow" % (
                 what, kind, _shown(rule), method))
         if kind == "assignment":
-            _operand(e.get("target"), what + ".target", n, state["scratch"])
-            _operand(e.get("source"), what + ".source", n, state["scratch"])
+            _operand(e.get("target"), what + ".target", n, state["scratch"], places)
+            _operand(e.get("source"), what + ".source", n, state["scratch"], places)
         else:
-            _operand(e.get("first"), what + ".first", n, state["scratch"])
-            _operand(e.get("second"), what + ".second", n, state["scratch"])
+            _operand(e.get("first"), what + ".first", n, state["scratch"], places)
+            _operand(e.get("second"), what + ".second", n, state["scratch"], places)
             if e.get("op") not in OPERATORS:
                 raise Damaged("%s.op is %s, not one of %s" % (what, _shown(e.get("op")),
                                                               " ".join(OPERATORS)))
@@ -140,6 +157,9 @@ def check_trace(trace):
     n = len(_values(trace["input"], "input"))
     if n == 0:
         raise Damaged("it traces an empty array")
+    if n > LARGEST:
+        raise Damaged("it traces %d elements, more than the %d sortbench-trace traces" % (
+            n, LARGEST))
     if _integer(trace["size"], "size") != n:
         raise Damaged("size is %d, but the input holds %d elements" % (trace["size"], n))
     if len(_values(trace["output"], "output")) != n:
@@ -155,10 +175,11 @@ def check_trace(trace):
     if not isinstance(events, list):
         raise Damaged("events is %s, not a list" % _shown(events))
     rules = METHOD_RULES[method]
+    made = _made(method)
     state = {"scratch": None}
     tally = {"assignment": 0, "comparison": 0}
     for k, e in enumerate(events):
-        kind = _event(e, k, n, method, rules, state)
+        kind = _event(e, k, n, method, rules, made, state)
         if kind in tally:
             tally[kind] += 1
     for key, kind in (("assignments", "assignment"), ("comparisons", "comparison")):

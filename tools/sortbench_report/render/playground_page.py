@@ -5,6 +5,7 @@ import base64
 import os
 
 from ..errors import Fail, os_message, shown
+from ..models.trace import STRUCTURE
 from ..outputs import replacing
 from .templating import PLAYGROUND, environment, joined, source
 from .trace_code import page_data
@@ -54,8 +55,8 @@ def write_playground(path, module_path):
     module = base64.b64encode(read_module(module_path)).decode("ascii")
     script, style = player_sources()
     html = environment().get_template(TEMPLATE).render(
-        module=module, teaching=script_json(dict(page_data(), shown=SHOWN)), player_js=script,
-        player_css=style, worker=source("playground_worker.js"), script=joined(PLAYGROUND))
+        module=module, teaching=script_json(dict(page_data(), shown=SHOWN, spans=STRUCTURE)),
+        player_js=script, player_css=style, worker=source("playground_worker.js"), script=joined(PLAYGROUND))
     # Whole or not at all, as every other output.
     with replacing(path, "w", encoding="utf-8") as f:
         f.write(html)

@@ -11,6 +11,8 @@ A descriptor, once its shared parts are filled in, holds:
   row       the auxiliary row under the array, {place: "scratch" or "buffer", name, label,
             caption}, or absent
   stack     the stack of pending ranges, {name}, or absent
+  structure the uncounted events the routine's trace holds, by kind; its operands lie in the
+            array, the held values' places and the row's place only
   tree      true when the array is drawn as a heap too
   pivotLine true when the pivot is drawn across the range it partitions
   phrases   the words for a step, by rule (see the player's words module for their form)

@@ -7,7 +7,7 @@
     return SortbenchPlayer.create(container, trace, {id: "p" + k, routines: DATA.routines,
                                                     rules: DATA.rules});
   });
-  var steps = Math.max.apply(null, panels.map(SortbenchPlayer.total));
+  var steps = panels.map(SortbenchPlayer.total).reduce(function (a, b) { return Math.max(a, b); }, 0);
   var scrubber = document.getElementById("scrubber");
   var stepOut = document.getElementById("step");
   var announce = document.getElementById("announce");

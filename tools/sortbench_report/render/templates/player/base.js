@@ -1,6 +1,7 @@
 // What every part of the player uses: the figure's measures and the elements' makers.
 var SVGNS = "http://www.w3.org/2000/svg";
 var H = 200, FLOOR = 4, TOP = 22, BRACKETS = 20, MARK = 14, TICK = 18, GAP = 14, CHECK = 1024;
+var CHECKS = 512;     // a long trace keeps at most about this many states to step back from
 var CURSOR = 18;      // the row of the code's position names under the ticks
 var MIN_MARK = 8;     // px: a marker stays visible however narrow its bar
 var LABELLED = 40;    // bars carry their values up to this many elements
@@ -21,6 +22,17 @@ function svgEl(tag, attrs, parent) { return el(tag, attrs, parent, true); }
 // swap event), a scratch row holds the copy of the current merge only.
 function swapsRoles(routine) { return Boolean(routine.row) && routine.row.place === "buffer"; }
 function perMerge(routine) { return Boolean(routine.row) && routine.row.place === "scratch"; }
+
+// The smallest and largest of values, however many: spread into Math.min's arguments, a large
+// array overflows the call stack.
+function extremes(values) {
+  var lo = Infinity, hi = -Infinity;
+  for (var k = 0; k < values.length; k++) {
+    if (values[k] < lo) lo = values[k];
+    if (values[k] > hi) hi = values[k];
+  }
+  return {lo: lo, hi: hi};
+}
 
 function counted(e) { return e.kind === "assignment" || e.kind === "comparison"; }
 

@@ -148,7 +148,7 @@ function render(p) {
   p.dirtyAll = false; p.dirtyBars.clear(); p.dirtyAux.clear();
   p.lit.forEach(function (r) { r.classList.remove("compared", "assigned", "source"); });
   p.lit = [];
-  var e = p.clock > 0 ? p.events[p.lastCounted[p.clock]] : null;
+  var e = p.clock > 0 ? p.events.at(p.lastCounted[p.clock]) : null;
   var heldCls = {}, used = [], treeMarks = {};
   function light(op, cls) {
     var at = locate(p, s, op);

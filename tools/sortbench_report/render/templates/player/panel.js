@@ -19,10 +19,13 @@ function create(container, trace, options) {
   var id = options.id, routine = options.routines[trace.method], rules = options.rules;
   var code = routine.code, row = routine.row;
   var n = trace.input.length;
-  var lo = Math.min.apply(null, trace.input), hi = Math.max.apply(null, trace.input);
+  var span = extremes(trace.input), lo = span.lo, hi = span.hi;
   var p = {trace: trace, routine: routine, events: trace.events, n: n, lo: lo, hi: hi, at: 0,
            clock: 0, checks: [], dirtyBars: new Set(), dirtyAux: new Set(), dirtyAll: true,
            lit: [], id: id, heldAs: {}};
+  // The states kept to step back from, each a copy of the rows: a trace of millions of events
+  // keeps them further apart rather than more of them.
+  p.checkEvery = Math.max(CHECK, Math.ceil(trace.events.length / CHECKS));
   routine.held.forEach(function (held) { p.heldAs[held.place] = held; });
   // The clock: ends[t] events are applied at clock t, lastCounted[t] is the t-th counted one.
   var countedAt = [];

@@ -20,7 +20,7 @@ function lastUses(trace, routine) {
     for (var i = Math.max(a, 0); i <= Math.min(b, n - 1); i++) last[i] = k;
   }
   for (var k = 0; k < events.length; k++) {
-    var e = events[k];
+    var e = events.at(k);
     switch (e.kind) {
       case "assignment": use(e.target, k); use(e.source, k); break;
       case "comparison": use(e.first, k); use(e.second, k); break;
@@ -81,7 +81,7 @@ function apply(p, s, e, at) {
       break;
     case "partition":
       s.range = [e.left, e.right]; s.structure = e; s.choice = 0; s.chosen = 0;
-      for (var j = at + 1; j < p.events.length && p.events[j].rule === "pivot-choice"; j++) s.choice++;
+      for (var j = at + 1; j < p.events.length && p.events.at(j).rule === "pivot-choice"; j++) s.choice++;
       break;
     case "selection": s.range = [e.left, e.right]; s.structure = e; break;
     case "sift-down":
@@ -134,16 +134,17 @@ function seek(p, t) {
   t = Math.max(0, Math.min(t, p.total));
   p.clock = t;
   var target = p.ends[t];
+  var every = p.checkEvery;
   if (target < p.at) {
-    var k = Math.floor(target / CHECK);
+    var k = Math.floor(target / every);
     while (!p.checks[k]) k--;
     p.state = copyState(p.checks[k]);
-    p.at = k * CHECK;
+    p.at = k * every;
     p.dirtyAll = true;
   }
   while (p.at < target) {
-    apply(p, p.state, p.events[p.at], p.at);
+    apply(p, p.state, p.events.at(p.at), p.at);
     p.at += 1;
-    if (p.at % CHECK === 0 && !p.checks[p.at / CHECK]) p.checks[p.at / CHECK] = copyState(p.state);
+    if (p.at % every === 0 && !p.checks[p.at / every]) p.checks[p.at / every] = copyState(p.state);
   }
 }

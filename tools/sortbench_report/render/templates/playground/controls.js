@@ -100,10 +100,14 @@ function wire() {
   $("speed").addEventListener("change", function () { followAddress(); });
   $("sound").addEventListener("change", function () { Sound.resume(); });
   document.addEventListener("visibilitychange", Sound.hidden);
-  $("save-json").addEventListener("click", function () {
-    panels.forEach(function (p) {
-      save(baseName() + "-" + p.method + ".json", new Blob([p.json], {type: "application/json"}));
-    });
+  $("save-json").addEventListener("click", async function () {
+    // Written anew by the worker: the page holds the events packed, not their JSON.
+    for (var k = 0; k < panels.length; k++) {
+      var answer = await ask({type: "json", setup: setup, method: panels[k].method});
+      if (answer.error) { showStatus(answer.error); return; }
+      save(baseName() + "-" + panels[k].method + ".json",
+           new Blob([answer.bytes], {type: "application/json"}));
+    }
   });
   $("save-png").addEventListener("click", function () {
     Picture.draw().then(function (canvas) {

@@ -1,13 +1,53 @@
 // Tracing and the panels.
+// A trace's events as the worker packs them, read one at a time as the JSON's objects: the
+// player asks for events.at(k) and events.forEach, as of an array, and a large trace never
+// stands in the page as millions of objects.
+function PackedEvents(words, names) {
+  this.words = words;
+  this.names = names;
+  this.size = names.words;
+  this.length = words.length / names.words;
+}
+PackedEvents.prototype.at = function (k) {
+  var w = this.words, o = k * this.size, names = this.names;
+  if (!(k >= 0 && k < this.length)) return undefined;
+  var head = w[o], kind = names.kinds[head & 15], e = {kind: kind};
+  function operand(place, at, value) {
+    var name = names.places[place];
+    return name === "array" || name === "scratch" || name === "buffer" ?
+      {place: name, at: at, value: value} : {place: name, value: value};
+  }
+  if (kind === "assignment" || kind === "comparison") {
+    e.rule = names.rules[(head >> 4) & 31];
+    var one = operand((head >> 12) & 7, w[o + 1], w[o + 2]);
+    var two = operand((head >> 15) & 7, w[o + 3], w[o + 4]);
+    if (kind === "assignment") { e.target = one; e.source = two; }
+    else {
+      e.first = one; e.op = names.operators[(head >> 9) & 3]; e.second = two;
+      e.outcome = Boolean(head & 2048);
+    }
+  } else {
+    (TEACHING.spans[kind] || []).forEach(function (key, j) { e[key] = w[o + 1 + j]; });
+  }
+  return e;
+};
+PackedEvents.prototype.forEach = function (f) {
+  for (var k = 0; k < this.length; k++) f(this.at(k), k);
+};
+
 function decode(answer) {
-  return answer.traces.map(function (t) { return JSON.parse(t.json); });
+  return answer.traces.map(function (t) {
+    var trace = JSON.parse(t.head);
+    trace.events = new PackedEvents(new Int32Array(t.words), info.names);
+    return trace;
+  });
 }
 
 // Where each counted step lies among the events: the c-th is events[countedAt[c - 1]].
 function countedSteps(trace) {
-  var at = [];
+  var at = new Int32Array(trace.counts.assignments + trace.counts.comparisons), c = 0;
   trace.events.forEach(function (e, k) {
-    if (e.kind === "assignment" || e.kind === "comparison") at.push(k);
+    if (e.kind === "assignment" || e.kind === "comparison") at[c++] = k;
   });
   return at;
 }
@@ -30,26 +70,38 @@ function say() {
   }, Math.max(0, said + 500 - Date.now()));
 }
 
+// Traces the set-up and shows it; whatever fails is said on the status line, with the last
+// panels left as they were.
 async function retrace(step) {
   var mine = ++generation;
   showStatus("tracing\u2026");
   var started = performance.now();
-  var answer = await ask({type: "trace", setup: setup, methods: methods});
-  if (mine !== generation) return;
-  if (answer.error) { showStatus(answer.error); return; }
+  try {
+    var answer = await ask({type: "trace", setup: setup, methods: methods});
+    if (mine !== generation) return;
+    if (answer.error) { showStatus(answer.error); return; }
+    show(answer, step, started);
+  } catch (err) {
+    if (mine === generation) showStatus("cannot show the traces: " + (err && err.message || err));
+  }
+}
+
+function show(answer, step, started) {
   var traces = decode(answer);
   var root = $("panels");
   root.textContent = "";
   root.className = traces.length > 1 ? "race" : "";
-  panels = traces.map(function (trace, k) {
+  panels = [];
+  traces.forEach(function (trace, k) {
     var view = SortbenchPlayer.create(root, trace, {id: "p" + k, routines: TEACHING.routines,
                                                     rules: TEACHING.rules});
-    return {method: trace.method, trace: trace, json: answer.traces[k].json, view: view,
-            countedAt: countedSteps(trace), lo: Math.min.apply(null, trace.input),
-            hi: Math.max.apply(null, trace.input),
-            counts: {assignments: answer.traces[k].assignments, comparisons: answer.traces[k].comparisons}};
+    var range = extremes(trace.input);
+    panels.push({method: trace.method, trace: trace, view: view,
+                 countedAt: countedSteps(trace), lo: range.lo, hi: range.hi,
+                 counts: {assignments: answer.traces[k].assignments,
+                          comparisons: answer.traces[k].comparisons}});
   });
-  total = Math.max.apply(null, panels.map(function (p) { return SortbenchPlayer.total(p.view); }));
+  total = extremes(panels.map(function (p) { return SortbenchPlayer.total(p.view); })).hi;
   $("scrubber").max = total;
   $("steps").textContent = total;
   showStatus(answer.input.length + " elements traced in " +

@@ -32,7 +32,7 @@ var Sound = (function () {
       var now = context.currentTime;
       list.forEach(function (p) {
         for (var c = a + 1; c <= b; c += stride) {
-          var e = p.trace.events[p.countedAt[c - 1]];
+          var e = p.trace.events.at(p.countedAt[c - 1]);
           if (!e || (e.kind !== "assignment" && e.kind !== "comparison")) continue;
           var compared = e.kind === "comparison";
           var v = compared ? e.first.value : e.target.value;

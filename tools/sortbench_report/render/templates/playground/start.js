@@ -9,6 +9,8 @@ var ready = ask({type: "start", bytes: bytes}, [bytes.buffer]).then(function (an
     $("arrangement").appendChild(o);
   });
   $("largest").textContent = info.largest;
+  $("most-events").textContent = info.mostEvents >= 1e6 ? info.mostEvents / 1e6 + " million" :
+    String(info.mostEvents);
   for (var k = 0; k < MAX_PANELS; k++) methodOptions($("method" + k), methods[k]);
   SPEEDS.forEach(function (s) {
     var o = document.createElement("option");
@@ -29,9 +31,20 @@ window.playground = {
                                                         final: {assignments: String(p.counts.assignments),
                                                                 comparisons: String(p.counts.comparisons)}}; })};
   },
+  // The trace as the page plays it, its events as a list of the JSON's objects.
   trace: function (setupAsked, method) {
     return ask({type: "trace", setup: setupAsked, methods: [method]}).then(function (a) {
-      return a.error ? a : decode(a)[0];
+      if (a.error) return a;
+      var trace = decode(a)[0], events = [];
+      trace.events.forEach(function (e) { events.push(e); });
+      trace.events = events;
+      return trace;
+    });
+  },
+  // The program's JSON of one trace, as the save button writes it.
+  json: function (setupAsked, method) {
+    return ask({type: "json", setup: setupAsked, method: method}).then(function (a) {
+      return a.error ? a : new TextDecoder().decode(a.bytes);
     });
   },
   digests: function (cases) { return ask({type: "digest", cases: cases}); },

@@ -65,7 +65,7 @@ var Picture = (function () {
     });
     var tops = [pad];
     for (var r = 0; r < rows; r++) {
-      tops.push(tops[r] + Math.max.apply(null, heights.slice(r * columns, (r + 1) * columns)) + pad);
+      tops.push(tops[r] + extremes(heights.slice(r * columns, (r + 1) * columns)).hi + pad);
     }
     canvas.width = width;
     canvas.height = Math.ceil(tops[rows]);

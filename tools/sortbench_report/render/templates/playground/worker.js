@@ -7,6 +7,17 @@ worker.onmessage = function (event) {
   delete waiting[answer.id];
   if (done) done(answer);
 };
+// A worker that fails outside a request (its memory refused, say) answers every waiting one.
+function failAll(message) {
+  var all = waiting;
+  waiting = {};
+  Object.keys(all).forEach(function (id) { all[id]({error: message}); });
+}
+worker.onerror = function (event) {
+  event.preventDefault();
+  failAll("the tracing stopped: " + (event.message || "the worker failed"));
+};
+worker.onmessageerror = function () { failAll("the traces could not be passed to the page"); };
 function ask(request, transfer) {
   request.id = ++nextRequest;
   return new Promise(function (resolve) {
