@@ -43,7 +43,7 @@ async function retrace(step) {
   root.className = traces.length > 1 ? "race" : "";
   panels = traces.map(function (trace, k) {
     var view = SortbenchPlayer.create(root, trace, {id: "p" + k, routines: TEACHING.routines,
-                                                    rules: TEACHING.rules});
+                                                    rules: TEACHING.rules, names: TEACHING.names});
     return {method: trace.method, trace: trace, json: answer.traces[k].json, view: view,
             countedAt: countedSteps(trace), lo: Math.min.apply(null, trace.input),
             hi: Math.max.apply(null, trace.input),
