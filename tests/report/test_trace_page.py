@@ -101,7 +101,7 @@ class TracePageTest(TempDirCase):
         status, _, err = self.run_main("--trace", "t.json", "--html", "p.html")
         self.assertEqual(status, 0, err)
         html = (self.dir / "p.html").read_text(encoding="utf-8")
-        self.assertNotRegex(html, r'<script[^>]+src=|<link |<img |<iframe|@import|url\(|href=')
+        self.assertNotRegex(html, r'<script[^>]+src=|<link |<img |<iframe|@import|url\((?!#)|href=')
         self.assertIn('"events":[', html)
 
     @unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
