@@ -180,7 +180,7 @@ class PlaygroundTest(TempDirCase):
         self.open("#values=4,2,1&methods=qui")
         cases = [
             ("5, x, 3", ["\u201cx\u201d (item 2) is not a whole number"]),
-            ("1\n+2\n3", ["\u201c+2\u201d (item 2)"]),
+            ("1\n++2\n3", ["\u201c++2\u201d (item 2)"]),
             ("7, 2147483648, -2147483649", ["\u201c2147483648\u201d (item 2) lies outside",
                                              "\u201c-2147483649\u201d (item 3) lies outside"]),
             ("  ,\n ", ["at least one value"]),
@@ -192,13 +192,18 @@ class PlaygroundTest(TempDirCase):
                 for message in messages:
                     self.assertIn(message, shown["message"])
                 self.assertEqual(shown["state"]["setup"], {"values": [4, 2, 1]})
-        # A link is read as strictly as the box: a "+" is no blank there either.
+        # Numbers as people write them: a plus sign, a typographic minus, semicolons; what was
+        # read is said back.
+        for text, values, message in (("9 8\n7,6", [9, 8, 7, 6], ""),
+                                      ("+4; \u22125;3", [4, -5, 3], "took 3 values: 4, -5, 3"),
+                                      ("5;3;2", [5, 3, 2], "took 3 values: 5, 3, 2")):
+            with self.subTest(text=text):
+                shown = self.evaluate("playground.type(%s)" % json.dumps(text))
+                self.assertEqual(shown["message"], message)
+                self.assertEqual(shown["state"]["setup"], {"values": values})
+        # A link is read as the box reads it: a "+" is no blank there.
         self.open("#values=1,+2,3&methods=qui")
-        self.assertIn("\u201c+2\u201d (item 2)", self.evaluate(
-            "document.getElementById('values-message').textContent"))
-        shown = self.evaluate("playground.type('9 8\\n7,6')")
-        self.assertEqual(shown["message"], "")
-        self.assertEqual(shown["state"]["setup"], {"values": [9, 8, 7, 6]})
+        self.assertEqual(self.evaluate("playground.state()")["setup"], {"values": [1, 2, 3]})
 
     def test_nothing_is_fetched_and_the_recording_is_webm(self):
         b = self.open("#arrangement=inv&size=64&methods=qui,mero")

@@ -9,7 +9,7 @@ var clock = 0, total = 0, playing = false, carry = 0, lastFrame = 0, hashTimer =
 var generation = 0;  // trace requests answered out of date are dropped
 
 // The address's name=value pairs. Not URLSearchParams: it reads a "+" as a blank, and a "+2"
-// typed into a link must be refused as the box refuses it.
+// typed into a link must be read as the box reads it.
 function addressParams() {
   var params = new Map();
   location.hash.replace(/^#/, "").split("&").forEach(function (pair) {

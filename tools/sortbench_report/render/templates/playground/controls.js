@@ -32,7 +32,7 @@ function readSetup() {
   if ($("source-values").checked) {
     var parsed = parseValues($("values").value, info.largest);
     $("values-message").textContent = parsed.problems ? parsed.problems.join("; ") +
-      " \u2013 still showing the last good array" : "";
+      " \u2013 still showing the last good array" : parsed.took;
     if (parsed.problems) return false;
     setup = {values: parsed.values};
   } else {
