@@ -160,8 +160,10 @@ class PlaygroundTest(TempDirCase):
         self.evaluate("playground.go(5)")
         self.evaluate("new Promise(r => setTimeout(r, 600))")
         self.assertRegex(self.evaluate("location.hash"), r"^#values=5,3,9,1,7,-2,8,3&methods=qui,"
-                                                      r"quio,hea,mer&step=5$")
-        self.open("#arrangement=ran&size=100&seed=7&methods=hea&step=3")
+                                                      r"quio,hea,mer&step=5&speed=\d+&sound=off$")
+        self.open("#arrangement=ran&size=100&seed=7&methods=hea&step=3&speed=50&sound=on")
+        self.assertEqual(self.evaluate("[document.getElementById('speed').value, "
+                                       "document.getElementById('sound').checked]"), ["50", True])
         state = self.evaluate("playground.state()")
         self.assertEqual(state["setup"], {"arrangement": "ran", "size": 100, "seed": 7})
         self.assertEqual((state["clock"], [p["method"] for p in state["panels"]]), (3, ["hea"]))
@@ -175,6 +177,35 @@ class PlaygroundTest(TempDirCase):
         made = self.evaluate("playground.lineSeed(5, 2).then(seed => playground.trace("
                              "{arrangement: 'ran', size: 40, seed: seed}, 'qui'))")
         self.assertEqual(made["input"], printed)
+
+    def test_keys_work_after_a_click_on_any_control(self):
+        # A demo's keys, whatever was clicked last: Space plays and pauses, + and - change the
+        # speed, an arrow steps; a text box keeps its keys.
+        self.open("#arrangement=ran&size=30&seed=1&methods=qui&step=10")
+        shown = self.evaluate("""(() => {
+  const out = [], key = (e, k) => e.dispatchEvent(new KeyboardEvent('keydown',
+    {key: k, bubbles: true, cancelable: true}));
+  for (const id of ['first', 'back', 'forward', 'last', 'play', 'speed', 'sound', 'source-values',
+                    'scrubber', 'values']) {
+    const e = document.getElementById(id);
+    e.focus();
+    if (document.getElementById('play').textContent === 'pause') key(e, ' ');
+    playground.go(10);
+    const speed = document.getElementById('speed').selectedIndex;
+    key(e, ' ');
+    const played = document.getElementById('play').textContent === 'pause';
+    if (played) key(e, ' ');
+    key(e, '+');
+    const faster = document.getElementById('speed').selectedIndex - speed;
+    key(e, '-');
+    key(e, 'ArrowRight');
+    out.push([id, played, faster, playground.state().clock]);
+  }
+  return out; })()""")
+        for id_, played, faster, clock in shown:
+            with self.subTest(control=id_):
+                typed = id_ == "values"
+                self.assertEqual((played, faster, clock == 11), (not typed, 0 if typed else 1, not typed))
 
     def test_bad_tokens_are_named_and_the_last_good_array_stays(self):
         self.open("#values=4,2,1&methods=qui")
