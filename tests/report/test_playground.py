@@ -195,8 +195,10 @@ class PlaygroundTest(TempDirCase):
         self.evaluate("playground.go(5)")
         self.evaluate("new Promise(r => setTimeout(r, 600))")
         self.assertRegex(self.evaluate("location.hash"), r"^#values=5,3,9,1,7,-2,8,3&methods=qui,"
-                                                      r"quio,hea,mer&step=5$")
-        self.open("#arrangement=ran&size=100&seed=7&methods=hea&step=3")
+                                                      r"quio,hea,mer&step=5&speed=\d+&sound=off$")
+        self.open("#arrangement=ran&size=100&seed=7&methods=hea&step=3&speed=50&sound=on")
+        self.assertEqual(self.evaluate("[document.getElementById('speed').value, "
+                                       "document.getElementById('sound').checked]"), ["50", True])
         state = self.evaluate("playground.state()")
         self.assertEqual(state["setup"], {"arrangement": "ran", "size": 100, "seed": 7})
         self.assertEqual((state["clock"], [p["method"] for p in state["panels"]]), (3, ["hea"]))
@@ -211,11 +213,40 @@ class PlaygroundTest(TempDirCase):
                              "{arrangement: 'ran', size: 40, seed: seed}, 'qui'))")
         self.assertEqual(made["input"], printed)
 
+    def test_keys_work_after_a_click_on_any_control(self):
+        # A demo's keys, whatever was clicked last: Space plays and pauses, + and - change the
+        # speed, an arrow steps; a text box keeps its keys.
+        self.open("#arrangement=ran&size=30&seed=1&methods=qui&step=10")
+        shown = self.evaluate("""(() => {
+  const out = [], key = (e, k) => e.dispatchEvent(new KeyboardEvent('keydown',
+    {key: k, bubbles: true, cancelable: true}));
+  for (const id of ['first', 'back', 'forward', 'last', 'play', 'speed', 'sound', 'source-values',
+                    'scrubber', 'values']) {
+    const e = document.getElementById(id);
+    e.focus();
+    if (document.getElementById('play').textContent === 'pause') key(e, ' ');
+    playground.go(10);
+    const speed = document.getElementById('speed').selectedIndex;
+    key(e, ' ');
+    const played = document.getElementById('play').textContent === 'pause';
+    if (played) key(e, ' ');
+    key(e, '+');
+    const faster = document.getElementById('speed').selectedIndex - speed;
+    key(e, '-');
+    key(e, 'ArrowRight');
+    out.push([id, played, faster, playground.state().clock]);
+  }
+  return out; })()""")
+        for id_, played, faster, clock in shown:
+            with self.subTest(control=id_):
+                typed = id_ == "values"
+                self.assertEqual((played, faster, clock == 11), (not typed, 0 if typed else 1, not typed))
+
     def test_bad_tokens_are_named_and_the_last_good_array_stays(self):
         self.open("#values=4,2,1&methods=qui")
         cases = [
             ("5, x, 3", ["\u201cx\u201d (item 2) is not a whole number"]),
-            ("1\n+2\n3", ["\u201c+2\u201d (item 2)"]),
+            ("1\n++2\n3", ["\u201c++2\u201d (item 2)"]),
             ("7, 2147483648, -2147483649", ["\u201c2147483648\u201d (item 2) lies outside",
                                              "\u201c-2147483649\u201d (item 3) lies outside"]),
             ("  ,\n ", ["at least one value"]),
@@ -227,13 +258,18 @@ class PlaygroundTest(TempDirCase):
                 for message in messages:
                     self.assertIn(message, shown["message"])
                 self.assertEqual(shown["state"]["setup"], {"values": [4, 2, 1]})
-        # A link is read as strictly as the box: a "+" is no blank there either.
+        # Numbers as people write them: a plus sign, a typographic minus, semicolons; what was
+        # read is said back.
+        for text, values, message in (("9 8\n7,6", [9, 8, 7, 6], ""),
+                                      ("+4; \u22125;3", [4, -5, 3], "took 3 values: 4, -5, 3"),
+                                      ("5;3;2", [5, 3, 2], "took 3 values: 5, 3, 2")):
+            with self.subTest(text=text):
+                shown = self.evaluate("playground.type(%s)" % json.dumps(text))
+                self.assertEqual(shown["message"], message)
+                self.assertEqual(shown["state"]["setup"], {"values": values})
+        # A link is read as the box reads it: a "+" is no blank there.
         self.open("#values=1,+2,3&methods=qui")
-        self.assertIn("\u201c+2\u201d (item 2)", self.evaluate(
-            "document.getElementById('values-message').textContent"))
-        shown = self.evaluate("playground.type('9 8\\n7,6')")
-        self.assertEqual(shown["message"], "")
-        self.assertEqual(shown["state"]["setup"], {"values": [9, 8, 7, 6]})
+        self.assertEqual(self.evaluate("playground.state()")["setup"], {"values": [1, 2, 3]})
 
     def test_a_quadratic_trace_plays_and_the_events_limit_is_said(self):
         # The killer makes qui's trace 4.2 million events, 660 MB as JSON: longer than any

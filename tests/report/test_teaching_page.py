@@ -268,7 +268,7 @@ for (var t = 1; t <= P.steps; t++) {
 var svg = document.getElementById(id + '-svg');
 done({steps: out, done: document.querySelectorAll('#' + id + ' .done-band:not(.off)').length,
       labels: document.querySelectorAll('#' + id + '-labels text').length,
-      aux: aux, scale: ['data-low', 'data-high', 'data-height', 'data-floor'].map(function (a) {
+      aux: aux, scale: ['data-low', 'data-high', 'data-height', 'data-min'].map(function (a) {
         return +svg.getAttribute(a); })});
 """
 
@@ -367,11 +367,11 @@ class TeachingPageTest(TempDirCase):
                 n = len(trace["input"])
                 self.assertEqual(shown["done"], n)
                 self.assertEqual(shown["labels"], n if n <= 40 else 0)
-                # The scratch row or run buffer on the array's scale.
-                low, high, full, floor = shown["scale"]
+                # The scratch row or run buffer on the array's scale, from the zero line.
+                low, high, full, least = shown["scale"]
                 for value, height in shown["aux"]:
-                    self.assertAlmostEqual(
-                        height, floor + (value - low) / (high - low) * (full - floor), delta=0.011)
+                    want = 0 if value == 0 else max(abs(value) / (high - low) * full, least)
+                    self.assertAlmostEqual(height, want, delta=0.011)
                 self.assertEqual(bool(shown["aux"]), method.startswith("mer"))
 
     def test_two_traces_race_in_counted_operations(self):
@@ -527,7 +527,7 @@ setTimeout(function () {
         page = self.page("label", trace)
         shown = self.show(page, "window.SortbenchPage.go(1e9, true); done("
                       "[document.getElementById('p0-assignments').textContent, "
-                      "document.querySelector('#p0 h2').textContent]);")
+                      "document.querySelector('#p0 h2').firstChild.textContent]);")
         self.assertEqual(shown, [str(trace["counts"]["assignments"]), "<!--<script>"])
 
 

@@ -101,7 +101,7 @@ class TracePageTest(TempDirCase):
         status, _, err = self.run_main("--trace", "t.json", "--html", "p.html")
         self.assertEqual(status, 0, err)
         html = (self.dir / "p.html").read_text(encoding="utf-8")
-        self.assertNotRegex(html, r'<script[^>]+src=|<link |<img |<iframe|@import|url\(|href=')
+        self.assertNotRegex(html, r'<script[^>]+src=|<link |<img |<iframe|@import|url\((?!#)|href=')
         self.assertIn('"events":[', html)
 
     @unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
@@ -152,12 +152,13 @@ class TracePageTest(TempDirCase):
         self.assertEqual(int(re.search(r'id="p%d-comparisons">(\d+)<' % k, dom).group(1)), c)
         svg = attributes(re.search(r'<svg id="p%d-svg"[^>]*>' % k, dom).group(0))
         low, high = int(svg["data-low"]), int(svg["data-high"])
-        full, floor = float(svg["data-height"]), float(svg["data-floor"])
+        full, least = float(svg["data-height"]), float(svg["data-min"])
         bars = [attributes(t) for t in re.findall(
             r"<rect [^>]*>", re.search(r'<g id="p%d-bars">(.*?)</g>' % k, dom, re.S).group(1))]
         self.assertEqual([int(b["data-value"]) for b in bars], array)
         for b, v in zip(bars, array):
-            expected = floor + (v - low) / (high - low) * (full - floor)
+            # Measured from the zero line; a value other than 0 is never a sliver.
+            expected = 0 if v == 0 else max(abs(v) / (high - low) * full, least)
             self.assertAlmostEqual(float(b["height"]), expected, delta=0.011)
         if step >= trace["counts"]["assignments"] + trace["counts"]["comparisons"]:
             self.assertEqual((a, c), logged)

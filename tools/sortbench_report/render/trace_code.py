@@ -6,7 +6,7 @@ A line is (indent, text, rule): rule is the name a trace gives the counted steps
 makes, or None for a line that counts nothing. Every rule a routine's trace can hold lies on
 exactly one of its lines, so that the page can light the line of any step."""
 
-from .. import routines
+from .. import labels, routines
 
 DESCRIPTORS = routines.descriptors()
 CODE = {m: [tuple(line) for line in d["code"]] for m, d in DESCRIPTORS.items()}
@@ -19,6 +19,11 @@ def rules_of(method):
     return [rule for _, _, rule in CODE[method] if rule is not None]
 
 
+# What each routine is, in plain words, beside its label: "QuicksortO" does not say iterative.
+NAMES = {m.code: m.name for m in labels.METHOD_TABLE}
+
+
 def page_data():
-    """The routines' descriptors and the rules' words as the page's script reads them."""
-    return {"routines": DESCRIPTORS, "rules": RULES}
+    """The routines' descriptors, the rules' words and the methods' plain names as the page's
+    script reads them."""
+    return {"routines": DESCRIPTORS, "rules": RULES, "names": NAMES}

@@ -5,7 +5,7 @@
   var container = document.getElementById("panels");
   var panels = DATA.traces.map(function (trace, k) {
     return SortbenchPlayer.create(container, trace, {id: "p" + k, routines: DATA.routines,
-                                                    rules: DATA.rules});
+                                                    rules: DATA.rules, names: DATA.names});
   });
   var steps = panels.map(SortbenchPlayer.total).reduce(function (a, b) { return Math.max(a, b); }, 0);
   var scrubber = document.getElementById("scrubber");

@@ -1,14 +1,19 @@
 // What every part of the player uses: the figure's measures and the elements' makers.
 var SVGNS = "http://www.w3.org/2000/svg";
-var H = 200, FLOOR = 4, TOP = 22, BRACKETS = 20, MARK = 14, TICK = 18, GAP = 14, CHECK = 1024;
+var H = 200, TOP = 22, BRACKETS = 20, MARK = 14, TICK = 18, GAP = 14, CHECK = 1024;
 var CHECKS = 512;     // a long trace keeps at most about this many states to step back from
-var CURSOR = 18;      // the row of the code's position names under the ticks
+var CURSOR = 20;      // one row of the code's position names under the ticks
 var MIN_MARK = 8;     // px: a marker stays visible however narrow its bar
 var LABELLED = 40;    // bars carry their values up to this many elements
-var TREE_MAX = 63;    // the heap is drawn as a tree up to this many elements
+var TREE_MAX = 127;   // the heap is drawn as a tree up to this many elements: 64 fit a lecture
+var MIN_BAR = 6;      // px: the least bar a value other than zero gets, so that 1 never reads as 0
+var TEXT = 16;        // px: no text in the figure is smaller
 // The structure events that start new work: the pivot held before is stale after one.
 var PHASE_KINDS = {partition: 1, selection: 1, "sift-down": 1, merge: 1, pass: 1,
                    "make-heap": 1, extract: 1};
+
+// The events that set the state's structure, which the cursors' moves may read.
+var STRUCTURE_KINDS = {partition: 1, selection: 1, "sift-down": 1, extract: 1, merge: 1, pass: 1};
 
 function el(tag, attrs, parent, ns) {
   var e = ns ? document.createElementNS(SVGNS, tag) : document.createElement(tag);
@@ -36,11 +41,21 @@ function extremes(values) {
 
 function counted(e) { return e.kind === "assignment" || e.kind === "comparison"; }
 
-// Bar heights: the smallest input value FLOOR units high, the largest H; the array and its
-// scratch row or run buffer share the scale.
+// Bar heights, measured from a zero line: the scale runs from the smaller of 0 and the least
+// value to the larger of 0 and the greatest, H px in all; a negative value hangs below the
+// line. The array and its scratch row or run buffer share the scale. A value other than zero
+// is at least MIN_BAR px, so that the smallest stands clear of the line.
+function scaleOf(values) {
+  var lo = 0, hi = 0;
+  for (var i = 0; i < values.length; i++) { lo = Math.min(lo, values[i]); hi = Math.max(hi, values[i]); }
+  var span = hi - lo || 1;
+  return {lo: lo, hi: hi, span: span, zero: Math.round(-lo / span * H * 100) / 100};
+}
+
+// The signed height of v's bar: up from the zero line when positive.
 function heightOf(p, v) {
-  if (v !== v) return 0;  // NaN: nothing stored yet
-  var span = p.hi - p.lo;
-  var h = span === 0 ? H : FLOOR + (Math.min(Math.max(v, p.lo), p.hi) - p.lo) / span * (H - FLOOR);
-  return Math.round(h * 100) / 100;
+  if (v !== v || v === 0) return 0;  // NaN: nothing stored yet
+  var room = v < 0 ? p.scale.zero : H - p.scale.zero;
+  var h = Math.max(Math.abs(v) / p.scale.span * H, Math.min(MIN_BAR, room));
+  return Math.round((v < 0 ? -h : h) * 100) / 100;
 }

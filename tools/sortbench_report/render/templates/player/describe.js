@@ -1,7 +1,9 @@
 // The step and what the routine works on, in words: the routine's own come from its descriptor.
+// A scratch place names the array position it sits under too, the tick its marker points at.
 function place(p, op) {
   return op.place === "array" ? "items[" + op.at + "]" :
-         op.place === "scratch" ? "scratch[" + op.at + "]" :
+         op.place === "scratch" ? "scratch[" + op.at + "] (position " +
+                                  (p.state.scratchStart + op.at) + ")" :
          op.place === "buffer" ? "buffer[" + op.at + "]" : heldName(p, op.place);
 }
 

@@ -1,11 +1,13 @@
 // Drawing the state: only what changed since the last step is touched.
-function setBar(r, h, base, v) {
-  r.setAttribute("height", h);
-  r.setAttribute("y", Math.round((base - h) * 100) / 100);
+function setBar(r, h, zeroY, v) {
+  r.setAttribute("height", Math.abs(h));
+  r.setAttribute("y", Math.round((h > 0 ? zeroY - h : zeroY) * 100) / 100);
   r.setAttribute("data-value", v !== v ? "" : String(v));
 }
 
+// A negative value's label stands on the zero line, over the bar that hangs from it.
 function setLabel(p, label, k, h, base, v) {
+  h = Math.max(h, 0);
   if (!label) return;
   label.textContent = v !== v ? "" : String(v);
   var x = (k + 0.5) * p.bw;
@@ -77,6 +79,8 @@ function setDone(row, k, on) {
   row.done[k].setAttribute("class", on ? "done-band" : "done-band off");
 }
 
+// The code's position names under the ticks. Names at one position share a label; labels
+// that would touch go down a row, first row that has room, so that none covers another.
 function drawCursors(p, s) {
   var at = {}, names = Object.keys(s.cursors).sort();
   names.forEach(function (name) {
@@ -86,15 +90,26 @@ function drawCursors(p, s) {
   var text = names.map(function (name) { return name + s.cursors[name]; }).join(" ");
   if (p.cursorsShown === text) return;
   p.cursorsShown = text;
-  var row = p.cursorRow, y = p.rows[0].base + MARK + TICK + CURSOR - 4;
-  while (row.firstChild) row.removeChild(row.firstChild);
-  Object.keys(at).forEach(function (key) {
-    var k = Number(key), label = at[key].join(",");
+  var group = p.cursorRow, top = p.rows[0].base + MARK + TICK + CURSOR - 5;
+  while (group.firstChild) group.removeChild(group.firstChild);
+  var labels = Object.keys(at).map(Number).sort(function (a, b) { return a - b; }).map(function (k) {
+    var label = at[k].join(",");
     // A cursor that has run past the range's end is shown at the array's edge.
-    var x = k < 0 ? 2 : k >= p.n ? p.W - 2 : (k + 0.5) * p.bw;
-    var t = svgEl("text", {x: x.toFixed(2), y: y, "class": "cursor", "data-at": k,
-                           "text-anchor": k < 0 ? "start" : k >= p.n ? "end" : "middle"}, row);
-    t.textContent = k < 0 ? "\u2039" + label : k >= p.n ? label + "\u203a" : label;
+    var shown = k < 0 ? "\u2039" + label : k >= p.n ? label + "\u203a" : label;
+    var x = k < 0 ? 2 : k >= p.n ? p.W - 2 : (k + 0.5) * p.bw, w = shown.length * TEXT * 0.62;
+    var left = k < 0 ? x : k >= p.n ? x - w : x - w / 2;
+    return {k: k, shown: shown, x: x, left: left, right: left + w};
+  });
+  var ends = [];
+  labels.forEach(function (l) {
+    var row = 0;
+    while (row < ends.length && ends[row] + 3 > l.left) row++;
+    row = Math.min(row, p.cursorRows - 1);
+    ends[row] = l.right;
+    var t = svgEl("text", {x: l.x.toFixed(2), y: top + row * CURSOR, "class": "cursor",
+                           "data-at": l.k, "data-row": row,
+                           "text-anchor": l.k < 0 ? "start" : l.k >= p.n ? "end" : "middle"}, group);
+    t.textContent = l.shown;
   });
 }
 
@@ -105,16 +120,16 @@ function render(p) {
     if (Object.is(p.shownBars[k], v)) return;
     p.shownBars[k] = v;
     var h = heightOf(p, v);
-    setBar(rows[0].bars[k], h, rows[0].base, v);
-    if (rows[0].labels) setLabel(p, rows[0].labels[k], k, h, rows[0].base, v);
+    setBar(rows[0].bars[k], h, rows[0].zeroY, v);
+    if (rows[0].labels) setLabel(p, rows[0].labels[k], k, h, rows[0].zeroY, v);
   }
   function drawAux(k) {
     var v = auxValue(p, s, k);
     if (Object.is(p.shownAux[k], v)) return;
     p.shownAux[k] = v;
     var h = heightOf(p, v);
-    setBar(rows[1].bars[k], h, rows[1].base, v);
-    if (rows[1].labels) setLabel(p, rows[1].labels[k], k, h, rows[1].base, v);
+    setBar(rows[1].bars[k], h, rows[1].zeroY, v);
+    if (rows[1].labels) setLabel(p, rows[1].labels[k], k, h, rows[1].zeroY, v);
   }
   if (p.dirtyAll) {
     for (var i = 0; i < p.n; i++) { drawBar(i); if (rows[1]) drawAux(i); }
@@ -181,7 +196,7 @@ function render(p) {
   if (p.pivotLine) {
     var st = s.structure;
     if (s.live.pivot && st && st.kind === "partition") {
-      var y = rows[0].base - heightOf(p, s.held.pivot);
+      var y = rows[0].zeroY - heightOf(p, s.held.pivot);
       p.pivotLine.setAttribute("x1", (st.left * p.bw).toFixed(2));
       p.pivotLine.setAttribute("x2", ((st.right + 1) * p.bw).toFixed(2));
       p.pivotLine.setAttribute("y1", y.toFixed(2)); p.pivotLine.setAttribute("y2", y.toFixed(2));

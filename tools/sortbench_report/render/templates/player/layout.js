@@ -1,7 +1,7 @@
 // The figure laid out for its width: bars, ticks, labels and the heap's tree.
 // A step between labelled positions that keeps their labels some 36 px apart.
 function niceStep(n, width) {
-  var want = n * 36 / Math.max(width, 1);
+  var want = n * 48 / Math.max(width, 1);
   var steps = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000];
   for (var k = 0; k < steps.length; k++) if (steps[k] >= want) return steps[k];
   return 5000;
@@ -49,8 +49,9 @@ function layout(p) {
   // On a phone's width no text is smaller than the page's, so labels that cannot be 16 px
   // are left out.
   p.phone = window.matchMedia && window.matchMedia("(max-width: 700px)").matches;
-  p.labelSize = Math.min(p.phone ? 16 : 13, p.bw * 0.9);
-  p.labelled = p.n <= LABELLED && p.labelSize >= (p.phone ? 16 : 9);
+  // Values written smaller than the page's text are left out: the bars then speak alone.
+  p.labelSize = Math.min(TEXT, p.bw * 0.95);
+  p.labelled = p.n <= LABELLED && p.labelSize >= TEXT;
   p.rows.forEach(function (row) {
     if (row.labelGroup) row.labelGroup.setAttribute("visibility", p.labelled ? "visible" : "hidden");
   });
@@ -88,17 +89,17 @@ function buildTree(p, parent) {
 function layoutTree(p) {
   var tree = p.tree, n = p.n;
   var width = Math.max(tree.svg.parentNode.clientWidth || p.W, 120);
-  var levels = Math.floor(Math.log2(n)) + 1, font = p.phone ? 16 : 12;
+  var levels = Math.floor(Math.log2(n)) + 1, font = TEXT;
   var longest = 0;
   p.trace.input.forEach(function (v) { longest = Math.max(longest, String(v).length); });
-  var LH = p.phone ? 52 : 44, pos = [];
+  var LH = 52, pos = [];
   for (var i = 0; i < n; i++) {
     var level = Math.floor(Math.log2(i + 1)), first = Math.pow(2, level) - 1, slots = Math.pow(2, level);
     var slot = width / slots;
-    pos.push([(i - first + 0.5) * slot, level * LH + 22, slot]);
+    pos.push([(i - first + 0.5) * slot, level * LH + 30, slot]);
   }
-  tree.svg.setAttribute("viewBox", "0 0 " + width.toFixed(2) + " " + (levels * LH + 10));
-  tree.svg.setAttribute("height", levels * LH + 10);
+  tree.svg.setAttribute("viewBox", "0 0 " + width.toFixed(2) + " " + (levels * LH + 18));
+  tree.svg.setAttribute("height", levels * LH + 18);
   for (var c = 1; c < n; c++) {
     var q = Math.floor((c - 1) / 2), e = tree.edges[c - 1];
     e.setAttribute("x1", pos[q][0].toFixed(2)); e.setAttribute("y1", pos[q][1]);
@@ -114,6 +115,7 @@ function layoutTree(p) {
     node.text.setAttribute("font-size", font);
     node.text.setAttribute("visibility", fits ? "visible" : "hidden");
     node.at.setAttribute("x", (x + r + 1).toFixed(2)); node.at.setAttribute("y", y - r + 2);
-    node.at.setAttribute("visibility", fits && slot >= 2 * r + 24 ? "visible" : "hidden");
+    var digits = String(k).length * font * 0.62;
+    node.at.setAttribute("visibility", fits && slot / 2 >= r + 2 + digits ? "visible" : "hidden");
   });
 }

@@ -4,8 +4,9 @@ function legend(parent) {
   [["compared", "compared", '<polygon points="8,2 14,14 2,14"/>'],
    ["assigned", "stored into", '<rect x="2" y="3" width="12" height="10"/>'],
    ["source", "the value's source", '<circle cx="8" cy="8" r="6"/>'],
-   ["done-swatch", "finished", '<rect x="1" y="1" width="14" height="14"/>'],
-   ["range-swatch", "range worked on", '<rect x="1" y="1" width="14" height="14"/>']
+   ["done-swatch", "finished (hatched)", '<rect x="1" y="1" width="14" height="14"/>' +
+    '<path d="M1,9L9,1M1,15L15,1M7,15L15,7"/>'],
+   ["range-swatch", "range worked on (outlined)", '<rect x="1.5" y="1.5" width="13" height="13"/>']
   ].forEach(function (item) {
     var span = el("span", {"class": "swatch"}, box);
     span.innerHTML = '<svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true" class="' +
@@ -20,7 +21,9 @@ function create(container, trace, options) {
   var code = routine.code, row = routine.row;
   var n = trace.input.length;
   var span = extremes(trace.input), lo = span.lo, hi = span.hi;
+  var scale = scaleOf(trace.input);
   var p = {trace: trace, routine: routine, events: trace.events, n: n, lo: lo, hi: hi, at: 0,
+           scale: scale,
            clock: 0, checks: [], dirtyBars: new Set(), dirtyAux: new Set(), dirtyAll: true,
            lit: [], id: id, heldAs: {}};
   // The states kept to step back from, each a copy of the rows: a trace of millions of events
@@ -47,12 +50,16 @@ function create(container, trace, options) {
   p.doneAt = 0; p.doneRow = 0; p.writtenShown = n;  // no bar of the buffer drawn old yet
 
   var section = el("section", {"class": "panel", id: id, "aria-labelledby": id + "-title"}, container);
-  el("h2", {id: id + "-title"}, section).textContent = trace.methodLabel;
+  var title = el("h2", {id: id + "-title"}, section);
+  title.textContent = trace.methodLabel;
+  // The plain name beside the code's label: "QuicksortO" alone does not say iterative.
+  var about = (options.names || {})[trace.method];
+  if (about) el("span", {"class": "about"}, title).textContent = " \u2014 " + about;
   var counters = el("div", {"class": "counters"}, section);
   counters.innerHTML = 'assignments <b id="' + id + '-assignments">0</b> + comparisons <b id="' +
     id + '-comparisons">0</b> = clock <b id="' + id + '-clock">0</b> <span class="finished" id="' +
     id + '-finished"></span>';
-  el("div", {"class": "log"}, section).textContent = "the log's counts for this sort: " +
+  el("div", {"class": "log"}, section).textContent = "the program's counts for this sort: " +
     trace.counts.assignments + " assignments, " + trace.counts.comparisons + " comparisons";
   var view = el("div", {"class": "view"}, section);
   var figure = el("figure", {"class": "figure", id: id + "-figure",
@@ -61,21 +68,31 @@ function create(container, trace, options) {
   var top = TOP + (aux ? BRACKETS : 0);
   p.rows = [{base: top + H}];
   if (aux) p.rows.push({base: top + H + MARK + TICK + GAP + H});
-  // A row of the position names the code uses, when it has any.
-  p.named = Object.keys(routine.cursors.reset).length > 0;
-  p.svgHeight = p.rows[p.rows.length - 1].base + MARK + TICK + (p.named ? CURSOR : 0);
-  p.svg = svgEl("svg", {id: id + "-svg", role: "img", "data-height": H, "data-floor": FLOOR,
-                        "data-low": lo, "data-high": hi,
+  p.rows.forEach(function (row) { row.zeroY = row.base - scale.zero; });
+  // Rows of the position names the code uses, when it has any: as many as are ever shown at
+  // once, so that a label can always move down out of another's way.
+  p.cursorRows = cursorRows(p);
+  p.named = p.cursorRows > 0;
+  p.svgHeight = p.rows[p.rows.length - 1].base + MARK + TICK + p.cursorRows * CURSOR;
+  p.svg = svgEl("svg", {id: id + "-svg", role: "img", "data-height": H, "data-min": MIN_BAR,
+                        "data-low": scale.lo, "data-high": scale.hi, "data-zero": scale.zero,
                         "aria-label": "the array as bars, one per position, as high as its value" +
                           (aux ? "; below it the " + row.label : "")},
                 figure);
-  p.range = svgEl("rect", {"class": "range", y: 0, height: p.svgHeight - MARK - TICK}, p.svg);
+  // The finished bands' hatching, so that they read without colour.
+  var hatch = id + "-hatch";
+  var pattern = svgEl("pattern", {id: hatch, patternUnits: "userSpaceOnUse", width: 8, height: 8,
+                                  patternTransform: "rotate(45)"}, svgEl("defs", {}, p.svg));
+  svgEl("rect", {"class": "hatch-ground", width: 8, height: 8}, pattern);
+  svgEl("line", {"class": "hatch-line", x1: 2, y1: 0, x2: 2, y2: 8}, pattern);
+  p.range = svgEl("rect", {"class": "range", y: 1, height: p.svgHeight - MARK - TICK - 2}, p.svg);
   p.rows.forEach(function (row, k) {
     var g = svgEl("g", {"class": "done-group"}, p.svg);
     row.done = [];
     row.doneShown = new Uint8Array(n);
     for (var i = 0; i < n; i++) {
-      row.done.push(svgEl("rect", {"class": "done-band off", y: row.base - H, height: H}, g));
+      row.done.push(svgEl("rect", {"class": "done-band off", y: row.base - H, height: H,
+                                   fill: "url(#" + hatch + ")"}, g));
     }
     row.bars = makeRow(p, p.svg, k === 0 ? id + "-bars" : id + "-aux", k === 0 ? "bar" : "bar aux");
     if (n <= LABELLED) {
@@ -85,6 +102,9 @@ function create(container, trace, options) {
       for (var j = 0; j < n; j++) row.labels.push(svgEl("text", {"class": "label"}, lg));
     }
     svgEl("line", {"class": "axis", x1: 0, x2: "100%", y1: row.base + 0.5, y2: row.base + 0.5}, p.svg);
+    if (scale.zero > 0) {
+      svgEl("line", {"class": "zero", x1: 0, x2: "100%", y1: row.zeroY, y2: row.zeroY}, p.svg);
+    }
     row.marks = makeMarkers(p, p.svg, id + (k === 0 ? "-marks" : "-aux-marks"));
     row.ticks = svgEl("g", {"class": "ticks"}, p.svg);
   });
@@ -100,6 +120,10 @@ function create(container, trace, options) {
   if (routine.pivotLine) {
     p.pivotLine = svgEl("line", {"class": "pivot-line", visibility: "hidden"}, p.svg);
   }
+  // The step in words right under the bars, where the eye already is.
+  var ruleP = el("p", {"class": "rule"}, figure);
+  p.ruleText = el("span", {id: id + "-rule-text"}, ruleP);
+  p.context = el("p", {"class": "context", id: id + "-context"}, figure);
   el("figcaption", {id: id + "-caption"}, figure).textContent = trace.methodLabel + " sorting " +
     n + " elements: " + (aux ? "the array above, the " + row.caption : "the array") + "; markers under the positions show the step's operands";
   legend(figure);
@@ -122,7 +146,9 @@ function create(container, trace, options) {
       TREE_MAX + " elements";
   }
   // The code beside the bars, each counted line with its rule's name.
-  var codeBox = el("div", {"class": "code"}, view);
+  // Folded away by a lecturer who wants the bars alone on the screen.
+  var codeBox = el("details", {"class": "code", open: ""}, view);
+  el("summary", {}, codeBox).textContent = "the code";
   var ol = el("ol", {id: id + "-code", "aria-label": trace.methodLabel + "'s code"}, codeBox);
   p.lines = []; p.lineOf = {};
   code.forEach(function (line, k) {
@@ -138,9 +164,6 @@ function create(container, trace, options) {
   });
   // Names the code keeps from the routine's sources, said once in plain words.
   if (routine.note) el("p", {"class": "note", id: id + "-code-note"}, codeBox).textContent = routine.note;
-  var ruleP = el("p", {"class": "rule"}, section);
-  p.ruleText = el("span", {id: id + "-rule-text"}, ruleP);
-  p.context = el("p", {"class": "context", id: id + "-context"}, section);
   var details = el("details", {"class": "rules"}, section);
   el("summary", {}, details).textContent = "What " + trace.methodLabel + " counts";
   var dl = el("dl", {}, details);

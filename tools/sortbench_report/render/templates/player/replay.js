@@ -33,6 +33,18 @@ function lastUses(trace, routine) {
   return last;
 }
 
+// The most cursor labels the trace ever shows at once: the rows the figure keeps for them.
+function cursorRows(p) {
+  var s = {cursors: {}, structure: null}, most = 0;
+  if (!Object.keys(p.routine.cursors.reset).length) return 0;
+  p.events.forEach(function (e) {
+    cursors(p, s, e);  // as apply() does: before the event sets the structure
+    if (e.kind in STRUCTURE_KINDS) s.structure = e;
+    most = Math.max(most, Object.keys(s.cursors).length);
+  });
+  return Math.max(most, 1);
+}
+
 function freshState(p) {
   return {array: Float64Array.from(p.trace.input), buffer: new Float64Array(p.n).fill(NaN),
           scratch: new Float64Array(0), scratchStart: 0,

@@ -9,7 +9,7 @@ var clock = 0, total = 0, playing = false, carry = 0, lastFrame = 0, hashTimer =
 var generation = 0;  // trace requests answered out of date are dropped
 
 // The address's name=value pairs. Not URLSearchParams: it reads a "+" as a blank, and a "+2"
-// typed into a link must be refused as the box refuses it.
+// typed into a link must be read as the box reads it.
 function addressParams() {
   var params = new Map();
   location.hash.replace(/^#/, "").split("&").forEach(function (pair) {
@@ -45,6 +45,9 @@ function setupFromAddress() {
     if (asked.length) result.methods = asked.slice(0, MAX_PANELS);
   }
   if (/^[0-9]+$/.test(params.get("step") || "")) result.step = Number(params.get("step"));
+  // A lecturer's link opens at the speed and with the sound it was made with.
+  if (/^[0-9]+$/.test(params.get("speed") || "")) result.speed = params.get("speed");
+  if (params.has("sound")) result.sound = params.get("sound") === "on";
   return result;
 }
 
@@ -52,7 +55,8 @@ function address() {
   var parts = [];
   if (setup.values) parts.push("values=" + setup.values.join(","));
   else parts.push("arrangement=" + setup.arrangement, "size=" + setup.size, "seed=" + setup.seed);
-  parts.push("methods=" + methods.join(","), "step=" + clock);
+  parts.push("methods=" + methods.join(","), "step=" + clock, "speed=" + $("speed").value,
+             "sound=" + ($("sound").checked ? "on" : "off"));
   return "#" + parts.join("&");
 }
 

@@ -32,7 +32,7 @@ function readSetup() {
   if ($("source-values").checked) {
     var parsed = parseValues($("values").value, info.largest);
     $("values-message").textContent = parsed.problems ? parsed.problems.join("; ") +
-      " \u2013 still showing the last good array" : "";
+      " \u2013 still showing the last good array" : parsed.took;
     if (parsed.problems) return false;
     setup = {values: parsed.values};
   } else {
@@ -98,7 +98,7 @@ function wire() {
   $("last").addEventListener("click", function () { stepBy(total); });
   $("scrubber").addEventListener("input", function () { if (playing) pause(); go(Number($("scrubber").value)); });
   $("speed").addEventListener("change", function () { followAddress(); });
-  $("sound").addEventListener("change", function () { Sound.resume(); });
+  $("sound").addEventListener("change", function () { Sound.resume(); followAddress(); });
   document.addEventListener("visibilitychange", Sound.hidden);
   $("save-json").addEventListener("click", async function () {
     // Written anew by the worker: the page holds the events packed, not their JSON.
@@ -118,12 +118,13 @@ function wire() {
     if (Recorder.recording()) { Recorder.stop(); return; }
     Recorder.start().then(function (blob) { save(baseName() + ".webm", blob); });
   });
-  document.addEventListener("keydown", function (ev) {
+  // Caught before any control sees them, so that in a live demo a clicked button, a list or a
+  // radio button never takes Space or the arrows for itself; only a box being typed in keeps
+  // its keys.
+  window.addEventListener("keydown", function (ev) {
+    if (ev.altKey || ev.ctrlKey || ev.metaKey) return;
     var tag = ev.target && ev.target.tagName, type = ev.target && ev.target.type;
-    var toggles = type === "checkbox" || type === "radio";
-    // Keys that type into a box are the box's; so is the space of a button, a list or a switch.
-    if (tag === "TEXTAREA" || tag === "INPUT" && type !== "range" && !toggles) return;
-    if (ev.key === " " && (tag === "BUTTON" || tag === "SELECT" || toggles)) return;
+    if (tag === "TEXTAREA" || tag === "INPUT" && /^(text|number|search)$/.test(type)) return;
     var big = ev.shiftKey ? 100 : 1;
     switch (ev.key) {
       case " ": toggle(); break;
@@ -131,10 +132,13 @@ function wire() {
       case "ArrowLeft": stepBy(-big); break;
       case "Home": stepBy(-total); break;
       case "End": stepBy(total); break;
+      case "+": case "=": faster(1); break;
+      case "-": faster(-1); break;
       default: return;
     }
     ev.preventDefault();
-  });
+    ev.stopPropagation();
+  }, true);
   window.addEventListener("hashchange", function () {
     written = location.hash;
     if (location.hash === address()) return;
@@ -147,6 +151,10 @@ function openAddress() {
   if (asked.problems.length) $("values-message").textContent = asked.problems.join("; ");
   if (asked.setup) setup = asked.setup;
   if (asked.methods) methods = asked.methods;
+  if (asked.speed && Array.from($("speed").options).some(function (o) { return o.value === asked.speed; })) {
+    $("speed").value = asked.speed;
+  }
+  if (asked.sound !== undefined) $("sound").checked = asked.sound;
   showSetup();
   if (asked.problems.length) $("values-message").textContent = asked.problems.join("; ");
   return retrace(asked.step);

@@ -94,7 +94,7 @@ function show(answer, step, started) {
   panels = [];
   traces.forEach(function (trace, k) {
     var view = SortbenchPlayer.create(root, trace, {id: "p" + k, routines: TEACHING.routines,
-                                                    rules: TEACHING.rules});
+                                                    rules: TEACHING.rules, names: TEACHING.names});
     var range = extremes(trace.input);
     panels.push({method: trace.method, trace: trace, view: view,
                  countedAt: countedSteps(trace), lo: range.lo, hi: range.hi,

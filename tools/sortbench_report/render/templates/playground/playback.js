@@ -25,3 +25,8 @@ function pause() {
 }
 function toggle() { if (playing) pause(); else play(); }
 function stepBy(d) { if (playing) pause(); go(clock + d); }
+function faster(d) {
+  var list = $("speed");
+  list.selectedIndex = Math.max(0, Math.min(list.options.length - 1, list.selectedIndex + d));
+  followAddress();
+}

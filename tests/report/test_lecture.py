@@ -1,0 +1,198 @@
+"""The trace page on a projector and in greyscale: colours measured from what the browser
+computes, bands told apart without colour, cursor labels apart, scratch places named by the
+array positions their markers point at, a zero line under bars of any sign."""
+
+import importlib.util
+import json
+import os
+import unittest
+
+from helpers import TempDirCase
+import devtools
+from test_page import find_chromium
+from test_teaching_page import counted, run_trace, tracer, walk
+from sortbench_report import routines
+
+METHODS = routines.method_codes()
+
+# The colours the page computes, as [r, g, b] in 0..255; a ground is the first ancestor with a
+# background colour that is not transparent.
+CONTRASTS = """
+function rgb(text) { var m = text.match(/[0-9.]+/g).map(Number); return m.length > 3 && m[3] === 0 ? null : m.slice(0, 3); }
+function ground(e) {
+  for (; e; e = e.parentElement) { var c = rgb(getComputedStyle(e).backgroundColor); if (c) return c; }
+  return [255, 255, 255];
+}
+function lum(c) { return c.map(function (v) { v /= 255; return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); })
+  .reduce(function (s, v, k) { return s + v * [0.2126, 0.7152, 0.0722][k]; }, 0); }
+function ratio(a, b) { var x = lum(a), y = lum(b); return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); }
+var svg = document.getElementById('p0-svg'), bg = ground(svg), out = {};
+function shape(name, e) {
+  var st = getComputedStyle(e), best = 0;
+  if (st.fill.indexOf('rgb') === 0) best = ratio(rgb(st.fill), bg);
+  if (st.stroke.indexOf('rgb') === 0 && parseFloat(st.strokeWidth) >= 1) best = Math.max(best, ratio(rgb(st.stroke), bg));
+  out[name] = best;
+}
+var P = window.SortbenchPage;
+P.go(%d, true);
+shape('bar', document.querySelector('#p0-bars rect:not(.compared):not(.assigned):not(.source)'));
+['compared', 'assigned', 'source'].forEach(function (k) {
+  var r = document.querySelector('#p0-bars rect.' + k); if (r) shape(k, r); });
+shape('finished', document.querySelector('#p0-hatch .hatch-line'));
+shape('range', document.querySelector('#p0 rect.range'));
+var texts = {};
+document.querySelectorAll('#p0 .log, #p0 figcaption, #p0 .context, #p0 .rule, #p0 .note, ' +
+                          '#p0 .rulename, #p0 .heldbox, #p0 .legend, #p0 .counters').forEach(function (e) {
+  if (!e.textContent.trim()) return;
+  texts[e.className + ':' + e.textContent.slice(0, 20)] = ratio(rgb(getComputedStyle(e).color), ground(e));
+});
+done({shapes: out, texts: texts});
+"""
+
+# The boxes of the cursor labels at every step where they change.
+CURSORS = """
+var P = window.SortbenchPage, bad = [], last = null, seen = 0;
+for (var t = 0; t <= P.steps; t++) {
+  P.go(t, true);
+  var boxes = Array.from(document.querySelectorAll('#p0-cursors text')).map(function (e) {
+    var r = e.getBoundingClientRect(); return [r.left, r.right, r.top, r.bottom, e.textContent]; });
+  var key = JSON.stringify(boxes);
+  if (key === last) continue;
+  last = key; seen += boxes.length;
+  for (var a = 0; a < boxes.length; a++) for (var b = a + 1; b < boxes.length; b++) {
+    var A = boxes[a], B = boxes[b];
+    if (A[0] < B[1] && B[0] < A[1] && A[2] < B[3] && B[2] < A[3]) bad.push([t, A[4], B[4]]);
+  }
+}
+done({bad: bad.slice(0, 5), seen: seen});
+"""
+
+# For every step that names a scratch place: the positions its text gives and the ticks its
+# markers stand over.
+SCRATCH = """
+var P = window.SortbenchPage, p = P.panels[0], out = [];
+for (var t = 1; t <= P.steps; t++) {
+  P.go(t, true);
+  var text = document.getElementById('p0-rule-text').textContent;
+  if (text.indexOf('scratch[') < 0) continue;
+  var said = (text.match(/scratch\\[\\d+\\] \\(position \\d+\\)/g) || []).map(function (m) {
+    return +m.match(/position (\\d+)/)[1]; });
+  var marks = Array.from(document.querySelectorAll('#p0-aux-marks [visibility=visible]')).map(function (m) {
+    var r = m.getBBox(); return Math.floor((r.x + r.width / 2) / p.bw); });
+  out.push([t, said.sort(), marks.sort()]);
+}
+done(out);
+"""
+
+
+@unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
+                     "needs sortbench-trace and Chromium")
+class LectureTest(TempDirCase):
+    @classmethod
+    def setUpClass(cls):
+        browser = find_chromium()
+        if browser is None:
+            raise AssertionError("CI must have Chromium: .ci/run installs it")
+        cls.browser = devtools.launch(browser)
+
+    @classmethod
+    def tearDownClass(cls):
+        devtools.close(cls.browser)
+
+    def page(self, name, *traces):
+        paths = []
+        for k, trace in enumerate(traces):
+            self.write("%s-%d.json" % (name, k), json.dumps(trace))
+            paths += ["--trace", "%s-%d.json" % (name, k)]
+        status, _, err = self.run_main(*paths, "--html", name + ".html")
+        self.assertEqual(status, 0, err)
+        return self.dir / (name + ".html")
+
+    def show(self, page, script, width=1280, height=800, mobile=False):
+        devtools.open_page(self.browser, page.as_uri(), width, height, mobile)
+        return walk(self.browser, script)
+
+    def test_bars_bands_and_text_meet_their_contrasts(self):
+        trace = run_trace("hea", "ran", "16", "--seed", "7")
+        steps = counted(trace)
+        for rule in ("sift-test", "sift-move"):
+            t = next(k for k, e in enumerate(steps, 1) if e["rule"] == rule and k > 120)
+            shown = self.show(self.page("contrast", trace), CONTRASTS % t)
+            with self.subTest(rule=rule):
+                for name, ratio in shown["shapes"].items():
+                    self.assertGreaterEqual(ratio, 3, name)
+                self.assertLessEqual({"bar", "finished", "range"}, set(shown["shapes"]))
+                for name, ratio in shown["texts"].items():
+                    self.assertGreaterEqual(ratio, 4.5, name)
+
+    @unittest.skipUnless(importlib.util.find_spec("PIL") or os.environ.get("CI"),
+                         "needs Pillow (Debian: python3-pil)")
+    def test_a_greyscale_picture_tells_the_bands_apart(self):
+        from PIL import Image, ImageStat
+        trace = run_trace("hea", "ran", "16", "--seed", "7")
+        boxes = self.show(self.page("grey", trace), """
+window.SortbenchPage.go(150, true);
+document.documentElement.style.filter = 'grayscale(1)';
+var done_ = document.querySelector('#p0 .done-band:not(.off)').getBoundingClientRect();
+var range = document.querySelector('#p0 rect.range').getBoundingClientRect();
+var bars = document.getElementById('p0-bars').getBoundingClientRect();
+done({finished: [done_.left + 2, done_.top + 2, done_.right - 2, done_.top + 12],
+      edge: [range.left, range.top + 20, range.left + 3, range.top + 40],
+      inside: [range.left + 8, range.top + 4, range.left + 16, range.top + 12]});
+""")
+        shot = self.dir / "grey.png"
+        devtools.screenshot(self.browser, str(shot))
+        image = Image.open(shot).convert("L")
+        stat = {k: ImageStat.Stat(image.crop(tuple(int(v) for v in box)))
+                for k, box in boxes.items()}
+        # Hatching: dark and light stripes; the range: a dark outline round a light inside.
+        self.assertGreater(stat["finished"].stddev[0], 20, stat["finished"].mean)
+        self.assertLess(stat["edge"].extrema[0][0], 130)
+        self.assertGreater(stat["inside"].mean[0], 200)
+        self.assertLess(stat["inside"].stddev[0], 5)
+
+    def test_cursor_labels_never_cover_one_another(self):
+        for method in METHODS:
+            if not routines.descriptor(method)["cursors"]["reset"]:
+                continue
+            page = self.page(method, run_trace(method, "ran", "64", "--seed", "7"))
+            for width, height, mobile in ((1280, 800, False), (390, 844, True)):
+                shown = self.show(page, CURSORS, width, height, mobile)
+                with self.subTest(method=method, width=width):
+                    self.assertEqual(shown["bad"], [])
+                    self.assertGreater(shown["seen"], 0)
+
+    def test_scratch_text_names_the_positions_its_markers_stand_over(self):
+        shown = self.show(self.page("scratch", run_trace("mer", "ran", "16", "--seed", "7")),
+                          SCRATCH)
+        self.assertGreater(len(shown), 10)
+        for t, said, marks in shown:
+            self.assertEqual(said, marks, "clock %d" % t)
+
+    def test_bars_stand_on_a_zero_line_and_one_is_not_zero(self):
+        trace = run_trace("qui", "--values", "-5,0,1,40,3")
+        shown = self.show(self.page("zero", trace), """
+window.SortbenchPage.go(0, true);
+var svg = document.getElementById('p0-svg'), zero = document.querySelector('#p0 line.zero');
+done({zero: +zero.getAttribute('y1'), bars: Array.from(document.querySelectorAll('#p0-bars rect')).map(
+  function (r) { return [+r.getAttribute('data-value'), +r.getAttribute('y'), +r.getAttribute('height')]; })});
+""")
+        for value, y, height in shown["bars"]:
+            with self.subTest(value=value):
+                if value == 0:
+                    self.assertEqual(height, 0)
+                elif value < 0:
+                    self.assertAlmostEqual(y, shown["zero"], delta=0.011)
+                else:
+                    self.assertAlmostEqual(y + height, shown["zero"], delta=0.011)
+                    self.assertGreaterEqual(height, 6)
+
+    def test_the_heap_tree_holds_a_lecture_s_64_elements(self):
+        for n, drawn in ((64, True), (127, True), (128, False)):
+            page = self.page("tree%d" % n, run_trace("hea", "ran", str(n), "--seed", "1"))
+            shown = self.show(page, "done(document.querySelectorAll('#p0-tree .node').length);")
+            self.assertEqual(shown, n if drawn else 0, n)
+
+
+if __name__ == "__main__":
+    unittest.main()
