@@ -38,16 +38,21 @@ from ._core import SortResult, sort
 
 __all__ = [
     "ARRANGEMENTS",
+    "Counts",
     "METHODS",
     "Message",
+    "OwnTrace",
     "Result",
+    "RoutineError",
     "RunLog",
     "SortResult",
     "Trace",
+    "count",
     "generate",
     "line_seed",
     "read_log",
     "run",
+    "scratch",
     "sort",
     "sorted",
     "trace",
@@ -406,3 +411,7 @@ def run(script, seed=None):
     status, log = _core.run(data, seed)
     text = log.decode("utf-8", errors="surrogateescape")
     return RunLog(_entries(text), status, text)
+
+
+# Last, once trace is defined: counting's trace takes a routine of your own as well as one of the six.
+from .counting import Counts, OwnTrace, RoutineError, count, scratch, trace  # noqa: E402,F811
