@@ -254,3 +254,24 @@ def test_trace_refuses_what_the_pages_cannot_play():
         sortbench.trace(routines.insertion, [1, 2**31])
     with pytest.raises(RuntimeError, match="scratch"):
         sortbench.scratch(3)
+
+
+def test_report_reads_own_routines_beside_the_six(tmp_path):
+    from sortbench_report import labels, logformat
+    from sortbench_report.models import log
+
+    six = logformat.format_line("Quicksort", "Random", 100, 510, 943, 4e-6)
+    own = [logformat.format_line(f"{name} (own)", arrangement, n, 300 + n, 600 + n, 1e-5)
+           for name in ("std::sort", "insertion") for arrangement in ("Sorted", "Random")
+           for n in (10, 100)]
+    damaged = six.replace("Quicksort;", "Bogosort; ")
+    read = log.parse_text("log.txt\n" + own[0] + six + "".join(own[1:]) + damaged)
+    assert read.skipped == 1 and read.complete
+    assert [r.method for r in read.results] == (
+        ["std::sort (own)", "Quicksort"] + ["std::sort (own)"] * 3 + ["insertion (own)"] * 4)
+    assert read.results[0].size == 10 and read.results[0].comparisons == 610
+    both = log.pooled([log.parse_text(own[-1]).results, read.results])
+    assert both[0].method == "insertion (own)" and both[2].method == "Quicksort"
+    assert sorted({r.method for r in read.results}, key=labels.method_order) == [
+        "Quicksort", "insertion (own)", "std::sort (own)"]
+    assert labels.is_own("insertion (own)") and not labels.is_own("Quicksort")
