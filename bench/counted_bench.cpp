@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   long long comparisons = 0;
   for (int k = 0; k < pairs; ++k) {
     std::vector<std::int32_t> v(n);
-    for (auto& x : v) x = static_cast<std::int32_t>(draw());
+    for (auto& x : v)
+      x = static_cast<std::int32_t>(draw());
     sortbench::Counts counts;
     auto c = sortbench::Wrap(v, &counts);
     double t[2] = {0, 0};
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
         t[1] = Seconds(start);
       }
     }
-    if (!std::is_sorted(v.begin(), v.end()) || sortbench::Unwrap(c) != v) return 1;
+    if (!std::is_sorted(v.begin(), v.end()) || sortbench::Unwrap(c) != v)
+      return 1;
     comparisons = counts.comparisons;
     plain.push_back(t[0]);
     counted.push_back(t[1]);

@@ -31,7 +31,8 @@ void InsertionSort(It first, It last) {
 long long Inversions(const std::vector<std::int32_t>& v) {
   long long out = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
-    for (std::size_t j = i + 1; j < v.size(); ++j) out += v[i] > v[j];
+    for (std::size_t j = i + 1; j < v.size(); ++j)
+      out += v[i] > v[j];
   }
   return out;
 }
@@ -52,7 +53,8 @@ long long RunOffs(const std::vector<std::int32_t>& v) {
 std::vector<std::int32_t> RandomValues(std::size_t n, unsigned seed, int range) {
   std::mt19937 draw(seed);
   std::vector<std::int32_t> v(n);
-  for (auto& x : v) x = static_cast<std::int32_t>(draw() % static_cast<unsigned>(range));
+  for (auto& x : v)
+    x = static_cast<std::int32_t>(draw() % static_cast<unsigned>(range));
   return v;
 }
 
@@ -77,13 +79,12 @@ TEST(CountedTest, StandardSortsSortAndCountEveryStore) {
   auto sorted = v;
   std::sort(sorted.begin(), sorted.end());
   using Sort = void (*)(std::vector<Element>*);
-  const Sort sorts[] = {
-      [](std::vector<Element>* a) { std::sort(a->begin(), a->end()); },
-      [](std::vector<Element>* a) { std::stable_sort(a->begin(), a->end()); },
-      [](std::vector<Element>* a) {
-        std::make_heap(a->begin(), a->end());
-        std::sort_heap(a->begin(), a->end());
-      }};
+  const Sort sorts[] = {[](std::vector<Element>* a) { std::sort(a->begin(), a->end()); },
+                        [](std::vector<Element>* a) { std::stable_sort(a->begin(), a->end()); },
+                        [](std::vector<Element>* a) {
+                          std::make_heap(a->begin(), a->end());
+                          std::sort_heap(a->begin(), a->end());
+                        }};
   for (Sort sort : sorts) {
     sortbench::Counts counts;
     auto a = sortbench::Wrap(v, &counts);

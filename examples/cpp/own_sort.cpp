@@ -64,11 +64,14 @@ std::vector<std::int32_t> Arrange(int arrangement, std::size_t n, unsigned long 
   std::vector<std::int32_t> v(n);
   std::iota(v.begin(), v.end(), 0);
   std::mt19937_64 draw(seed * 1000003ULL + n * 4ULL + static_cast<unsigned>(arrangement));
-  if (arrangement == 1) std::shuffle(v.begin(), v.end(), draw);
+  if (arrangement == 1)
+    std::shuffle(v.begin(), v.end(), draw);
   if (arrangement == 2) {
-    for (std::size_t k = 0; k < n / 10; ++k) std::swap(v[draw() % n], v[draw() % n]);
+    for (std::size_t k = 0; k < n / 10; ++k)
+      std::swap(v[draw() % n], v[draw() % n]);
   }
-  if (arrangement == 3) std::reverse(v.begin(), v.end());
+  if (arrangement == 3)
+    std::reverse(v.begin(), v.end());
   return v;
 }
 
@@ -110,12 +113,15 @@ int main(int argc, char** argv) {
     } else {
       char* end = nullptr;
       const unsigned long long n = std::strtoull(argv[k], &end, 10);
-      if (*argv[k] == '\0' || *end != '\0' || n == 0 || n > 2147483647ULL) return Usage();
+      if (*argv[k] == '\0' || *end != '\0' || n == 0 || n > 2147483647ULL)
+        return Usage();
       sizes.push_back(static_cast<std::size_t>(n));
     }
   }
-  if (sizes.empty()) return Usage();
-  if (trace_path != nullptr) return TraceOne(trace_path, sizes.front(), seed);
+  if (sizes.empty())
+    return Usage();
+  if (trace_path != nullptr)
+    return TraceOne(trace_path, sizes.front(), seed);
   // Appended, so that the lines go beside those sortbench wrote.
   std::FILE* log = std::fopen(log_path, "a");
   if (log == nullptr) {
@@ -129,7 +135,8 @@ int main(int argc, char** argv) {
       std::vector<std::int32_t> expected = input;
       std::sort(expected.begin(), expected.end());
       for (const Routine& routine : kRoutines) {
-        if (n > routine.largest) continue;
+        if (n > routine.largest)
+          continue;
         sortbench::Counts counts;
         auto a = sortbench::Wrap(input, &counts);
         const auto start = std::chrono::steady_clock::now();

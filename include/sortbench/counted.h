@@ -56,7 +56,9 @@ class Counted {
  public:
   Counted() = default;
   Counted(T value, Tally* tally) : value_(value), tally_(tally) {}
-  Counted(const Counted& other) : value_(other.value_), tally_(other.tally_) { Stored(other); }
+  Counted(const Counted& other) : value_(other.value_), tally_(other.tally_) {
+    Stored(other);
+  }
   Counted(Counted&& other) noexcept : value_(std::move(other.value_)), tally_(other.tally_) {
     Stored(other);
   }
@@ -72,7 +74,9 @@ class Counted {
   }
   ~Counted() = default;
 
-  const T& value() const { return value_; }
+  const T& value() const {
+    return value_;
+  }
 
   friend bool operator<(const Counted& a, const Counted& b) {
     return Compared(a, b, "<", a.value_ < b.value_);
@@ -96,21 +100,25 @@ class Counted {
  private:
   // An element assigned to keeps its tally; one made by default (a buffer's) takes the source's.
   void Took(const Counted& other) {
-    if (tally_ == nullptr) tally_ = other.tally_;
+    if (tally_ == nullptr)
+      tally_ = other.tally_;
     Stored(other);
   }
 
   void Stored(const Counted& source) {
-    if (tally_ == nullptr) return;
+    if (tally_ == nullptr)
+      return;
     ++tally_->assignments;
-    if constexpr (!std::is_same_v<Tally, Counts>) Note(false, "", false, *this, source);
+    if constexpr (!std::is_same_v<Tally, Counts>)
+      Note(false, "", false, *this, source);
   }
 
   static bool Compared(const Counted& a, const Counted& b, const char* op, bool outcome) {
     Tally* tally = a.tally_ != nullptr ? a.tally_ : b.tally_;
     if (tally != nullptr) {
       ++tally->comparisons;
-      if constexpr (!std::is_same_v<Tally, Counts>) a.Note(true, op, outcome, a, b);
+      if constexpr (!std::is_same_v<Tally, Counts>)
+        a.Note(true, op, outcome, a, b);
     }
     return outcome;
   }
@@ -132,7 +140,8 @@ class Counted {
     TraceStep step;
     step.comparison = comparison;
     step.outcome = outcome;
-    for (int k = 0; k < 2 && op[k] != '\0'; ++k) step.op[k] = op[k];
+    for (int k = 0; k < 2 && op[k] != '\0'; ++k)
+      step.op[k] = op[k];
     step.first = Place(first);
     step.second = Place(second);
     tally_->steps.push_back(step);
@@ -151,7 +160,8 @@ template <class T, class Tally>
 std::vector<Counted<T, Tally>> Wrap(const std::vector<T>& values, Tally* tally) {
   std::vector<Counted<T, Tally>> out;
   out.reserve(values.size());
-  for (const T& v : values) out.emplace_back(v, tally);
+  for (const T& v : values)
+    out.emplace_back(v, tally);
   if constexpr (std::is_same_v<Tally, Recorder>) {
     tally->array = out.data();
     tally->size = out.size();
@@ -164,7 +174,8 @@ template <class T, class Tally>
 std::vector<T> Unwrap(const std::vector<Counted<T, Tally>>& elements) {
   std::vector<T> out;
   out.reserve(elements.size());
-  for (const auto& e : elements) out.push_back(e.value());
+  for (const auto& e : elements)
+    out.push_back(e.value());
   return out;
 }
 
@@ -211,13 +222,15 @@ bool WriteTraceJson(std::FILE* out, std::string_view name, const std::vector<T>&
   auto values = [&](const std::vector<T>& v) {
     std::string s = "[";
     for (std::size_t k = 0; k < v.size(); ++k) {
-      if (k) s += ',';
+      if (k)
+        s += ',';
       s += std::to_string(static_cast<long long>(v[k]));
     }
     return s + "]";
   };
   auto operand = [](const TraceOperand& o) {
-    if (o.at < 0) return "{\"place\":\"temp\",\"value\":" + std::to_string(o.value) + "}";
+    if (o.at < 0)
+      return "{\"place\":\"temp\",\"value\":" + std::to_string(o.value) + "}";
     return "{\"place\":\"array\",\"at\":" + std::to_string(o.at) +
            ",\"value\":" + std::to_string(o.value) + "}";
   };
@@ -229,7 +242,8 @@ bool WriteTraceJson(std::FILE* out, std::string_view name, const std::vector<T>&
                   ",\n\"events\":[\n";
   for (std::size_t k = 0; k < recorder.steps.size(); ++k) {
     const TraceStep& e = recorder.steps[k];
-    if (k) s += ",\n";
+    if (k)
+      s += ",\n";
     if (e.comparison) {
       s += "{\"kind\":\"comparison\",\"rule\":\"compare\",\"first\":" + operand(e.first) +
            ",\"op\":\"" + e.op + "\",\"second\":" + operand(e.second) +
@@ -240,8 +254,8 @@ bool WriteTraceJson(std::FILE* out, std::string_view name, const std::vector<T>&
            ",\"source\":" + operand(e.second) + "}";
     }
   }
-  s += "],\n\"output\":" + values(output) + ",\n\"counts\":{\"assignments\":" +
-       std::to_string(recorder.assignments) +
+  s += "],\n\"output\":" + values(output) +
+       ",\n\"counts\":{\"assignments\":" + std::to_string(recorder.assignments) +
        ",\"comparisons\":" + std::to_string(recorder.comparisons) + "}}\n";
   return std::fputs(s.c_str(), out) >= 0 && std::fflush(out) == 0;
 }

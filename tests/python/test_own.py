@@ -275,3 +275,18 @@ def test_report_reads_own_routines_beside_the_six(tmp_path):
     assert sorted({r.method for r in read.results}, key=labels.method_order) == [
         "Quicksort", "insertion (own)", "std::sort (own)"]
     assert labels.is_own("insertion (own)") and not labels.is_own("Quicksort")
+
+
+def test_own_routine_example_runs_beside_the_six(tmp_path):
+    import os
+    import subprocess
+
+    example = pathlib.Path(routines.__file__).with_name("own_routine.py")
+    finished = subprocess.run([sys.executable, str(example), "--seeds", "1", "--largest", "100",
+                               "--quadratic", "30", "--output", "fig.png"], cwd=tmp_path,
+                              capture_output=True, text=True, timeout=120,
+                              env={**os.environ, "MPLBACKEND": "Agg"})
+    assert finished.returncode == 0, finished.stderr
+    rows = {line.split("  ")[0] for line in finished.stdout.splitlines()}
+    assert {"qui", "mero", "insertion", "three-way quicksort", "log2(n!)"} <= rows
+    assert (tmp_path / "fig.png").stat().st_size > 0
