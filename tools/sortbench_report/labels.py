@@ -58,8 +58,32 @@ TIME_RESOLUTION = logformat.TIME_RESOLUTION
 DEFAULT_TIME_FLOOR = 1e-4
 
 
+# A routine of the user's own (sortbench::WriteResultLine, sortbench.count) is logged under its
+# name and this mark, so that a line of the six with a damaged label is not taken for one.
+OWN_MARK = " (own)"
+OWN_LABEL_LONGEST = 80
+
+
+def own_label(text):
+    """text as the label of a user's routine, mark included, if it is one; else None."""
+    label = text.strip()
+    if (label.endswith(OWN_MARK) and len(label) > len(OWN_MARK)
+            and len(label) <= OWN_LABEL_LONGEST and label.isprintable()
+            and ";" not in label and label not in METHOD_CODES):
+        return label
+    return None
+
+
+def is_own(method):
+    """Whether a method label is a user's routine rather than one of the six."""
+    return method not in METHOD_CODES
+
+
 def method_order(method):
-    return METHODS.index(method)
+    """The six in the program's order, then users' routines by label."""
+    if method in METHOD_CODES:
+        return (METHODS.index(method), "")
+    return (len(METHODS), method)
 
 
 def arrangement_order(arrangement):

@@ -39,16 +39,21 @@ from . import _core, _logformat
 
 __all__ = [
     "ARRANGEMENTS",
+    "Counts",
     "METHODS",
     "Message",
+    "OwnTrace",
     "Result",
+    "RoutineError",
     "RunLog",
     "SortResult",
     "Trace",
+    "count",
     "generate",
     "line_seed",
     "read_log",
     "run",
+    "scratch",
     "sort",
     "sorted_copy",
     "trace",
@@ -653,3 +658,7 @@ def run(script, seed=None):
         stopped.log = entries
         raise stopped
     return entries
+
+
+# Last, once trace is defined: counting's trace takes a routine of your own as well as one of the six.
+from .counting import Counts, OwnTrace, RoutineError, count, scratch, trace  # noqa: E402,F811

@@ -59,19 +59,32 @@ class Results:
     """The result lines of one or more logs in log order, one column per field: a sequence of
     Result records that holds no record until one is asked for."""
 
-    __slots__ = ("kinds", "sizes", "assignments", "comparisons", "seconds", "texts")
+    __slots__ = ("kinds", "sizes", "assignments", "comparisons", "seconds", "texts", "own")
 
     def __init__(self):
-        self.kinds = array("B")          # method * 16 + arrangement, as labels orders them
+        self.kinds = array("I")          # method * 16 + arrangement, as labels orders them
         self.sizes = array("q")
         self.assignments = array("q")
         self.comparisons = array("q")
         self.seconds = array("d")
         self.texts = {}                  # index -> the time as written, where TIME_FORMAT differs
+        self.own = []                    # users' routines' labels, numbered after the six
+
+    def _method_number(self, method):
+        if method in labels.METHOD_CODES:
+            return labels.METHODS.index(method)
+        if method not in self.own:
+            self.own.append(method)
+        return len(labels.METHODS) + self.own.index(method)
+
+    def _method(self, number):
+        six = len(labels.METHODS)
+        return labels.METHODS[number] if number < six else self.own[number - six]
 
     def append(self, method, arrangement, size, a, c, seconds, text):
         k = len(self.sizes)
-        self.kinds.append(labels.method_order(method) * 16 + labels.arrangement_order(arrangement))
+        self.kinds.append(self._method_number(method) * 16
+                          + labels.arrangement_order(arrangement))
         self.sizes.append(size)
         self.assignments.append(a)
         self.comparisons.append(c)
@@ -81,13 +94,18 @@ class Results:
 
     def extend(self, other):
         base = len(self.sizes)
-        for name in ("kinds", "sizes", "assignments", "comparisons", "seconds"):
+        if other.own:
+            numbers = [self._method_number(m) for m in labels.METHODS + tuple(other.own)]
+            self.kinds.extend(numbers[kind >> 4] * 16 + (kind & 15) for kind in other.kinds)
+        else:
+            self.kinds.extend(other.kinds)
+        for name in ("sizes", "assignments", "comparisons", "seconds"):
             getattr(self, name).extend(getattr(other, name))
         self.texts.update({base + k: t for k, t in other.texts.items()})
 
     def record(self, k):
         kind, seconds = self.kinds[k], self.seconds[k]
-        return Result(labels.METHODS[kind >> 4], labels.ARRANGEMENTS[kind & 15], self.sizes[k],
+        return Result(self._method(kind >> 4), labels.ARRANGEMENTS[kind & 15], self.sizes[k],
                       self.assignments[k], self.comparisons[k], seconds,
                       self.texts.get(k) or TIME_FORMAT % seconds)
 
@@ -101,7 +119,7 @@ class Results:
             if lines is None:
                 lines = out[key] = array("q")
             lines.append(k)
-        return {(labels.METHODS[kind >> 4], labels.ARRANGEMENTS[kind & 15], size): lines
+        return {(self._method(kind >> 4), labels.ARRANGEMENTS[kind & 15], size): lines
                 for (kind, size), lines in out.items()}
 
     def __len__(self):
@@ -164,8 +182,16 @@ def parse_lines(lines, path="log.txt"):
         if number == 1 and line.strip() == "log.txt":
             continue
         m = match(line)
+        own = None
+        if m is None:
+            # A user's routine: the rest of its line is read as a line of the six is.
+            cut = line.find(";")
+            own = labels.own_label(line[:cut]) if cut > 0 else None
+            if own is not None:
+                m = match(labels.METHODS[0] + line[cut:])
         if m is not None:
             method, arr, n, a, c, t = m.groups()
+            method = own or method
             seconds = float(t)
             if (max(len(n), len(a), len(c)) <= _DIGITS and math.isfinite(seconds)
                     and int(n) <= LARGEST_COUNT and int(a) <= LARGEST_COUNT

@@ -1,0 +1,292 @@
+"""Routines of your own: count and trace against hand-instrumented loops and closed forms,
+routines that fail, and the trace's lines against the source."""
+
+import json
+import pathlib
+import random
+import sys
+
+import pytest
+import sortbench
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "examples" / "python"))
+import routines  # noqa: E402
+
+
+def arrays(count, n_max, seed, ties=False):
+    rng = random.Random(seed)
+    for _ in range(count):
+        n = rng.randint(1, n_max)
+        yield [rng.randrange(n // 3 + 1) if ties else rng.randrange(10**6) for _ in range(n)]
+
+
+def inversions(v):
+    return sum(1 for i in range(len(v)) for j in range(i + 1, len(v)) if v[i] > v[j])
+
+
+def prefix_minima(v):
+    """Elements after the first strictly below all before them: the scans that run off."""
+    out, low = 0, v[0]
+    for x in v[1:]:
+        if x < low:
+            out, low = out + 1, x
+    return out
+
+
+@pytest.mark.parametrize("ties", [False, True])
+def test_insertion_matches_its_closed_forms(ties):
+    # Each inversion moves one element; each of the n-1 keys is held and stored once; every
+    # scan ends on a comparison except the ones that run off the left end.
+    for v in arrays(100, 60, seed=11 + ties, ties=ties):
+        got = sortbench.count(routines.insertion, v)
+        n, inv = len(v), inversions(v)
+        assert got == (inv + 2 * (n - 1), inv + n - 1 - prefix_minima(v), sorted(v), True), v
+
+
+# The same routines with a counter raised by hand at each step: (assignments, comparisons).
+def counted_selection(v):
+    a, c, n = 0, 0, len(v)
+    for i in range(n - 1):
+        m = i
+        for j in range(i + 1, n):
+            c += 1
+            if v[j] < v[m]:
+                m = j
+        if m != i:
+            v[i], v[m] = v[m], v[i]
+            a += 2
+    return a, c
+
+
+def counted_bubble(v):
+    a, c, n = 0, 0, len(v)
+    while n > 1:
+        swapped = False
+        for j in range(1, n):
+            c += 1
+            if v[j] < v[j - 1]:
+                v[j - 1], v[j] = v[j], v[j - 1]
+                a += 2
+                swapped = True
+        if not swapped:
+            break
+        n -= 1
+    return a, c
+
+
+def counted_binary_insertion(v):
+    a, c = 0, 0
+    for i in range(1, len(v)):
+        key = v[i]
+        a += 1
+        low, high = 0, i
+        while low < high:
+            mid = (low + high) // 2
+            c += 1
+            if key < v[mid]:
+                high = mid
+            else:
+                low = mid + 1
+        for j in range(i, low, -1):
+            v[j] = v[j - 1]
+            a += 1
+        v[low] = key
+        a += 1
+    return a, c
+
+
+def counted_shell(v):
+    a, c, n = 0, 0, len(v)
+    for gap in routines._gaps(n):
+        for i in range(gap, n):
+            key = v[i]
+            a += 1
+            j = i
+            while j >= gap:
+                c += 1
+                if not v[j - gap] > key:
+                    break
+                v[j] = v[j - gap]
+                a += 1
+                j -= gap
+            v[j] = key
+            a += 1
+    return a, c
+
+
+def counted_three_way(v):
+    a, c = 0, 0
+    ranges = [(0, len(v) - 1)]
+    while ranges:
+        low, high = ranges.pop()
+        if low >= high:
+            continue
+        pivot = v[(low + high) // 2]
+        a += 1
+        lt, i, gt = low, low, high
+        while i <= gt:
+            c += 1
+            if v[i] < pivot:
+                v[lt], v[i] = v[i], v[lt]
+                a += 2
+                lt += 1
+                i += 1
+                continue
+            c += 1
+            if v[i] > pivot:
+                v[gt], v[i] = v[i], v[gt]
+                a += 2
+                gt -= 1
+            else:
+                i += 1
+        parts = sorted([(low, lt - 1), (gt + 1, high)], key=lambda r: r[1] - r[0])
+        ranges.extend(reversed(parts))
+    return a, c
+
+
+HAND_COUNTED = [
+    (routines.selection, counted_selection),
+    (routines.bubble, counted_bubble),
+    (routines.binary_insertion, counted_binary_insertion),
+    (routines.shell, counted_shell),
+    (routines.three_way_quicksort, counted_three_way),
+]
+
+
+@pytest.mark.parametrize("routine,by_hand", HAND_COUNTED, ids=lambda r: r.__name__)
+def test_bundled_routines_match_hand_counted_loops(routine, by_hand):
+    fixed = [[1], [2, 1], [1, 2, 3], [3, 2, 1], [5, 5, 5, 5], list(range(40, 0, -1))]
+    for v in fixed + list(arrays(30, 80, seed=5)) + list(arrays(30, 80, seed=6, ties=True)):
+        got = sortbench.count(routine, v)
+        assert (got.assignments, got.comparisons) == by_hand(list(v)), v
+        assert got.values == sorted(v)
+
+
+def test_held_values_scratch_and_builtins_count():
+    def uses_min_and_scratch(a):
+        low = min(a[0], a[1])            # 1 comparison, 1 held store
+        high = max(a[0], a[1])           # 1 comparison, 1 held store
+        b = sortbench.scratch(2)
+        b[0], b[1] = low, high           # 2 stores
+        a[0], a[1] = b[0], b[1]          # 2 stores
+        same = high                      # a held value copied: 1 store
+        assert not same < low            # 1 comparison
+
+    assert sortbench.count(uses_min_and_scratch, [9, 4])[:2] == (7, 3)
+
+    def helper(a):
+        def swap(x, i, j):
+            t = x[i]                     # 1 held store
+            x[i] = x[j]
+            x[j] = t
+
+        if a[1] < a[0]:
+            swap(a, 0, 1)
+
+    assert sortbench.count(helper, [2, 1])[:2] == (3, 1)
+    assert sortbench.count(routines.merge, [4, 3, 2, 1, 0]).values == [0, 1, 2, 3, 4]
+
+
+def _dropper(a):
+    a[1] = a[0]
+
+
+def _raiser(a):
+    if a[0] > a[1]:
+        a[0] = a[1]
+    raise KeyError("lost")
+
+
+def _unsorter(a):
+    a[0], a[1] = a[1], a[0]
+
+
+def _runaway(a):
+    while True:
+        a[0] = a[0]
+
+
+def _foreign(a):
+    a[0] = 7
+
+
+@pytest.mark.parametrize("routine,values,message,counts,position", [
+    (_dropper, [1, 2, 3], "_dropper changed the values: position 1 holds 1", (1, 0), 1),
+    (_raiser, [3, 1], "_raiser raised KeyError at line", (1, 1), None),
+    (_unsorter, [1, 2, 3], "_unsorter left the array unsorted: position 0 holds 2", (2, 0), 0),
+    (_runaway, [1, 2], "_runaway passed 50 counted steps", (50, 0), None),
+    (_foreign, [1, 2], "_foreign raised TypeError", (0, 0), None),
+])
+def test_failing_routines_are_named_and_keep_their_counts(routine, values, message, counts,
+                                                          position):
+    with pytest.raises(sortbench.RoutineError) as e:
+        sortbench.count(routine, values, max_events=50)
+    assert str(e.value).startswith(message)
+    assert (e.value.assignments, e.value.comparisons) == counts
+    assert e.value.position == position
+
+
+def test_trace_events_carry_their_source_lines():
+    t = sortbench.trace(routines.insertion, [5, 2, 8, 1, 9, 3, 3, 0, 7, 6, 4, 2, 11, 15, 13, 10])
+    doc = json.loads(t.to_json())
+    code = doc["code"]
+    assert doc["format"] == "sortbench-trace" and doc["own"] is True
+    assert doc["output"] == sorted(doc["input"])
+    assert len(doc["events"]) == doc["counts"]["assignments"] + doc["counts"]["comparisons"]
+    source = {code["firstLine"] + k: line.strip() for k, line in enumerate(code["lines"])}
+    expected = {"hold": "key = a[i]", "compare": "while j >= 0 and a[j] > key:"}
+    for e in doc["events"]:
+        text = source[e["line"]]
+        if e["rule"] == "store":
+            assert text in ("a[j + 1] = a[j]", "a[j + 1] = key"), e
+            held = e["source"]["place"] == "temp"
+            assert held == (text == "a[j + 1] = key")
+        else:
+            assert text == expected[e["rule"]], e
+    # The six are traced as before.
+    assert sortbench.trace("qui", [1, 2]).to_json().startswith('{"format":"sortbench-trace"')
+
+
+def test_trace_refuses_what_the_pages_cannot_play():
+    with pytest.raises(ValueError, match="1 to 4096"):
+        sortbench.trace(routines.insertion, range(4097))
+    with pytest.raises(ValueError, match="not a 32-bit integer"):
+        sortbench.trace(routines.insertion, [1, 2**31])
+    with pytest.raises(RuntimeError, match="scratch"):
+        sortbench.scratch(3)
+
+
+def test_report_reads_own_routines_beside_the_six(tmp_path):
+    from sortbench_report import labels, logformat
+    from sortbench_report.models import log
+
+    six = logformat.format_line("Quicksort", "Random", 100, 510, 943, 4e-6)
+    own = [logformat.format_line(f"{name} (own)", arrangement, n, 300 + n, 600 + n, 1e-5)
+           for name in ("std::sort", "insertion") for arrangement in ("Sorted", "Random")
+           for n in (10, 100)]
+    damaged = six.replace("Quicksort;", "Bogosort; ")
+    read = log.parse_text("log.txt\n" + own[0] + six + "".join(own[1:]) + damaged)
+    assert read.skipped == 1 and read.complete
+    assert [r.method for r in read.results] == (
+        ["std::sort (own)", "Quicksort"] + ["std::sort (own)"] * 3 + ["insertion (own)"] * 4)
+    assert read.results[0].size == 10 and read.results[0].comparisons == 610
+    both = log.pooled([log.parse_text(own[-1]).results, read.results])
+    assert both[0].method == "insertion (own)" and both[2].method == "Quicksort"
+    assert sorted({r.method for r in read.results}, key=labels.method_order) == [
+        "Quicksort", "insertion (own)", "std::sort (own)"]
+    assert labels.is_own("insertion (own)") and not labels.is_own("Quicksort")
+
+
+def test_own_routine_example_runs_beside_the_six(tmp_path):
+    import os
+    import subprocess
+
+    example = pathlib.Path(routines.__file__).with_name("own_routine.py")
+    finished = subprocess.run([sys.executable, str(example), "--seeds", "1", "--largest", "100",
+                               "--quadratic", "30", "--output", "fig.png"], cwd=tmp_path,
+                              capture_output=True, text=True, timeout=120,
+                              env={**os.environ, "MPLBACKEND": "Agg"})
+    assert finished.returncode == 0, finished.stderr
+    rows = {line.split("  ")[0] for line in finished.stdout.splitlines()}
+    assert {"qui", "mero", "insertion", "three-way quicksort", "log2(n!)"} <= rows
+    assert (tmp_path / "fig.png").stat().st_size > 0
