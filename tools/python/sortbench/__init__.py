@@ -35,6 +35,7 @@ import numpy as _np
 
 from . import _core, _logformat
 from ._core import SortResult, sort
+from .study import study
 
 __all__ = [
     "ARRANGEMENTS",
@@ -50,6 +51,7 @@ __all__ = [
     "run",
     "sort",
     "sorted",
+    "study",
     "trace",
 ]
 
