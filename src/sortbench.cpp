@@ -24,12 +24,13 @@
 
 namespace {
 
-constexpr char kUsageLine[] = "Usage: sortbench [--seed N [--shard K/N]] [--help | --version]\n";
+constexpr char kUsageLine[] = "Usage: sortbench [--seed N] [--help | --version]\n";
+constexpr char kShardUsageLine[] = "Usage: sortbench --seed N --shard K/N\n";
 
 constexpr ConstText<1920> UsageText() {
   ConstText<1920> text = {};
   Append(&text,
-         "Usage: sortbench [--seed N [--shard K/N]] [--help | --version]\n"
+         "Usage: sortbench [--seed N] [--shard K/N] [--help | --version]\n"
          "\n"
          "Runs the sorting experiments listed in in.txt in the current directory and writes one\n"
          "line per experiment to log.txt there, replacing an earlier log. in.txt starts with the\n"
@@ -149,7 +150,7 @@ bool ReadArguments(int argc, char** argv, SeedSource* seeds, Shard* shard, int* 
     } else {
       return false;
     }
-    std::fputs(kUsageLine, stderr);
+    std::fputs(kShardUsageLine, stderr);
     *status = kExitUsage;
     return true;
   }

@@ -79,6 +79,7 @@ class ShardsTest(TempDirCase):
             (paths + [paths[1]], "shard 1 of 3 is given twice"),
             ([paths[0], "other/log.txt", paths[2]], "seed differs"),
             (paths + ["plain/log.txt"], "plain/log.txt has no shard.json"),
+            ([paths[0], "nowhere/log.txt"], "cannot read nowhere/log.txt"),
         ]
         for given, message in cases:
             with self.subTest(given=given):

@@ -23,6 +23,9 @@ def is_shard(log_path):
 
 
 def _sidecar(log_path):
+    if not os.path.isfile(log_path):
+        raise Fail("cannot read %s: %s" % (shown(log_path), "No such file" if not os.path.exists(
+            log_path) else "not a file"))
     path = sidecar_path(log_path)
     try:
         with open(path, encoding="utf-8") as f:
