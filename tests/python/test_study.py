@@ -173,3 +173,28 @@ def test_progress_bar_counts_the_sorts(capsys):
     pytest.importorskip("tqdm")
     sortbench.study(["qui"], ["ran"], [10, 20], 3, workers=1, progress=True)
     assert "6/6" in capsys.readouterr().err
+
+
+def test_the_study_notebook_runs(tmp_path, monkeypatch):
+    nbformat = pytest.importorskip("nbformat")
+    nbclient = pytest.importorskip("nbclient")
+    pytest.importorskip("ipykernel")
+    import json
+    import pathlib
+    import sys
+
+    # A kernel of this interpreter: the python3 first on PATH may lack NumPy and the module.
+    spec = tmp_path / "kernels" / "python3"
+    spec.mkdir(parents=True)
+    (spec / "kernel.json").write_text(json.dumps({
+        "argv": [sys.executable, "-m", "ipykernel_launcher", "-f", "{connection_file}"],
+        "display_name": "Python 3", "language": "python"}))
+    monkeypatch.setenv("JUPYTER_PATH", str(tmp_path))
+    monkeypatch.setenv("MPLBACKEND", "module://matplotlib_inline.backend_inline")
+    path = pathlib.Path(__file__).resolve().parents[2] / "examples" / "notebooks" / "study.ipynb"
+    notebook = nbformat.read(path, as_version=4)
+    nbclient.NotebookClient(notebook, timeout=120, kernel_name="python3",
+                            resources={"metadata": {"path": str(tmp_path)}}).execute()
+    outputs = [o for cell in notebook.cells if cell.cell_type == "code" for o in cell.outputs]
+    assert not [o for o in outputs if o.output_type == "error"]
+    assert any("image/png" in o.get("data", {}) for o in outputs)
