@@ -318,3 +318,9 @@ def study(methods, arrangements, sizes, seeds, *, timed=False, workers=None, cli
             f"sortbench.study: interrupted with {len(table)} of {len(rows)} rows done; "
             "study(..., resume=table) finishes it\n")
     return table
+
+
+# The package exports the function under the module's name, which hides the module: the
+# script a study runs stays reachable as sortbench.study.script.
+study.script = script
+study.plan = plan
