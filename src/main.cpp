@@ -41,6 +41,7 @@ struct Run {
   Progress progress;
   Array array;
   int lineNumber;
+  const Shard* shard;  // nullptr: every line
 };
 
 // One script line's request, filled field by field.
@@ -351,6 +352,9 @@ int RunLines(Run* run) {
   while (!std::feof(run->script)) {
     const bool read = std::fgets(line, kLineBufferSize, run->script) != nullptr;
     ++run->lineNumber;
+    if (read && run->shard != nullptr && run->lineNumber % run->shard->count != run->shard->index) {
+      continue;
+    }
     if (read) {
       const int status = RunLine(run, line);
       if (status != kGoOn) {
@@ -390,7 +394,12 @@ std::int32_t ParseSize(const char* text) {
 }
 
 int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options) {
+  return RunShard(script, log, options, nullptr);
+}
+
+int RunShard(std::FILE* script, std::FILE* log, const RunOptions* options, Shard* shard) {
   Run run = {};
+  run.shard = shard;
   run.script = script;
   run.log = log;
   run.options = options;
@@ -400,6 +409,9 @@ int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options) {
   int status = CheckHeader(&run);
   if (status == kGoOn) {
     status = RunLines(&run);
+  }
+  if (shard != nullptr) {
+    shard->lastLine = run.lineNumber;
   }
   FreeArray(&run.array);
   return status;

@@ -37,6 +37,20 @@ struct RunOptions {
 // unsorted. Neither file is closed.
 int RunBenchmark(std::FILE* script, std::FILE* log, const RunOptions* options);
 
+// One shard of a run split by hand over processes or machines: only the request lines L with
+// L mod count == index run, each with the seed it gets in the whole run, so that the shards'
+// logs together hold the whole run's entries.
+struct Shard {
+  int index;
+  int count;
+  // Set by RunShard: the number of the last line read (the header is line 1), the same for
+  // every shard of one script that ran to its end.
+  int lastLine;
+};
+
+// RunBenchmark for one shard: lines outside it are read, counted and left alone.
+int RunShard(std::FILE* script, std::FILE* log, const RunOptions* options, Shard* shard);
+
 // Closes log and returns status, or kExitFailure with "File can't be written" on standard
 // output when closing fails to write out what was still buffered (a write that failed earlier
 // has been reported already, so status stands).

@@ -11,6 +11,7 @@
 #include <malloc.h>
 #endif
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -24,11 +25,12 @@
 namespace {
 
 constexpr char kUsageLine[] = "Usage: sortbench [--seed N] [--help | --version]\n";
+constexpr char kShardUsageLine[] = "Usage: sortbench --seed N --shard K/N\n";
 
-constexpr ConstText<1536> UsageText() {
-  ConstText<1536> text = {};
+constexpr ConstText<1920> UsageText() {
+  ConstText<1920> text = {};
   Append(&text,
-         "Usage: sortbench [--seed N] [--help | --version]\n"
+         "Usage: sortbench [--seed N] [--shard K/N] [--help | --version]\n"
          "\n"
          "Runs the sorting experiments listed in in.txt in the current directory and writes one\n"
          "line per experiment to log.txt there, replacing an earlier log. in.txt starts with the\n"
@@ -45,6 +47,10 @@ constexpr ConstText<1536> UsageText() {
          "               number: every line gets its own array, and the same N the same arrays\n"
          "               on every run. Without it they are drawn from the clock's second, so\n"
          "               lines run within one second sort the same array.\n"
+         "  --shard K/N  run only the lines L (the header is line 1) with L mod N = K, each with\n"
+         "               the array it gets in the whole run, and write shard.json beside the\n"
+         "               log (shard, seed, script); needs --seed. sortbench-report show\n"
+         "               merges the N logs.\n"
          "\n"
          "Other arguments are ignored; one that starts with - is named on standard error. While a\n"
          "run goes on in a directory, another one started there ends at once with status 1 and\n"
@@ -56,19 +62,35 @@ constexpr ConstText<1536> UsageText() {
   return text;
 }
 
-constexpr ConstText<1536> kUsage = UsageText();
+constexpr ConstText<1920> kUsage = UsageText();
+
+bool ParseShard(const char* text, Shard* shard);
 
 // Reads the command line. --help, -h and --version are answered (the first of them, wherever
 // it stands) and a wrong --seed is refused, both without touching in.txt or log.txt; every
 // other argument is ignored, so that callers that pass some keep working. Returns false when
 // the run is to go on, with *seeds set.
-bool ReadArguments(int argc, char** argv, SeedSource* seeds, int* status) {
+bool ReadArguments(int argc, char** argv, SeedSource* seeds, Shard* shard, int* status) {
   const char* question = nullptr;
   const char* wrongSeed = nullptr;
   bool seedMissing = false;
+  const char* shardText = nullptr;
+  bool shardMissing = false;
   for (int k = 1; k < argc; ++k) {
     const char* argument = argv[k];
     const char* value = nullptr;
+    if (std::strcmp(argument, "--shard") == 0) {
+      if (k + 1 == argc) {
+        shardMissing = true;
+      } else {
+        shardText = argv[++k];
+      }
+      continue;
+    }
+    if (std::strncmp(argument, "--shard=", 8) == 0) {
+      shardText = argument + 8;
+      continue;
+    }
     if (std::strcmp(argument, "--seed") == 0) {
       if (k + 1 == argc) {
         seedMissing = true;
@@ -118,7 +140,90 @@ bool ReadArguments(int argc, char** argv, SeedSource* seeds, int* status) {
     *status = kExitUsage;
     return true;
   }
+  if (shardText != nullptr || shardMissing) {
+    if (shardText == nullptr || !ParseShard(shardText, shard)) {
+      std::fprintf(stderr, "sortbench: --shard needs K/N with 0 <= K < N, not \"%s\"\n",
+                   shardText != nullptr ? shardText : "");
+    } else if (!seeds->given) {
+      // Without a seed every shard would draw its arrays from its own clock.
+      std::fprintf(stderr, "sortbench: --shard needs --seed N, the same for every shard\n");
+    } else {
+      return false;
+    }
+    std::fputs(kShardUsageLine, stderr);
+    *status = kExitUsage;
+    return true;
+  }
   return false;
+}
+
+// Reads a decimal number of at most nine digits, so that it fits an int.
+bool ParseCount(const char* text, const char* end, int* value) {
+  if (text == end || end - text > 9) {
+    return false;
+  }
+  int number = 0;
+  for (const char* p = text; p != end; ++p) {
+    if (*p < '0' || *p > '9') {
+      return false;
+    }
+    number = number * 10 + (*p - '0');
+  }
+  *value = number;
+  return true;
+}
+
+bool ParseShard(const char* text, Shard* shard) {
+  const char* slash = std::strchr(text, '/');
+  int index = 0;
+  int count = 0;
+  if (slash == nullptr || !ParseCount(text, slash, &index) ||
+      !ParseCount(slash + 1, slash + std::strlen(slash), &count) || index >= count) {
+    return false;
+  }
+  shard->index = index;
+  shard->count = count;
+  return true;
+}
+
+// FNV-1a of in.txt's bytes, so that the shards of one run can be told from those of another
+// script. Reads the file through and rewinds it; false when it cannot be read or rewound (a
+// pipe).
+bool HashScript(std::FILE* script, unsigned long long* hash) {
+  unsigned long long h = 14695981039346656037ull;
+  unsigned char buffer[1 << 15];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, script)) > 0) {
+    for (std::size_t k = 0; k < got; ++k) {
+      h = (h ^ buffer[k]) * 1099511628211ull;
+    }
+  }
+  if (std::ferror(script) != 0 || std::fseek(script, 0, SEEK_SET) != 0) {
+    return false;
+  }
+  std::clearerr(script);
+  *hash = h;
+  return true;
+}
+
+// shard.json beside the log: which shard of which script and seed this is, and, once the run
+// has ended, how (finished is false while it runs, or when it was killed).
+bool WriteShardFile(const Shard* shard, std::uint32_t seed, unsigned long long hash, bool finished,
+                    int status) {
+  std::FILE* file = std::fopen("shard.json", "w");
+  if (file == nullptr) {
+    return false;
+  }
+  std::fprintf(file, "{\"shard\": %d, \"of\": %d, \"seed\": %lu, \"script\": \"fnv1a64:%016llx\"",
+               shard->index, shard->count, static_cast<unsigned long>(seed), hash);
+  if (finished) {
+    std::fprintf(file, ", \"finished\": true, \"status\": %d, \"last_line\": %d}\n", status,
+                 shard->lastLine);
+  } else {
+    std::fprintf(file, ", \"finished\": false}\n");
+  }
+  const bool written = std::ferror(file) == 0;
+  return std::fclose(file) == 0 && written;
 }
 
 // A closed standard descriptor would be handed to in.txt or log.txt when they are opened,
@@ -202,7 +307,8 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   int status = kExitSuccess;
   SeedSource seeds = {false, 0, nullptr};
-  if (ReadArguments(argc, argv, &seeds, &status)) {
+  Shard shard = {0, 0, 0};
+  if (ReadArguments(argc, argv, &seeds, &shard, &status)) {
     return status;
   }
   // The echo is a view of the run, the log its record: a reader of standard output that goes
@@ -233,7 +339,24 @@ int main(int argc, char** argv) {
     EraseProgressOnSignals();
   }
   const RunOptions options = {terminal ? stderr : nullptr, kLargestSize, seeds};
-  status = CloseLog(log, RunBenchmark(script, log, &options));
+  if (shard.count == 0) {
+    status = CloseLog(log, RunBenchmark(script, log, &options));
+    std::fclose(script);
+    return status;
+  }
+  unsigned long long hash = 0;
+  const bool hashed = HashScript(script, &hash);
+  if (!hashed || !WriteShardFile(&shard, seeds.seed, hash, false, 0)) {
+    std::printf(hashed ? "shard.json can't be written\n" : "File can't be read\n");
+    std::fclose(log);
+    std::fclose(script);
+    return kExitFailure;
+  }
+  status = CloseLog(log, RunShard(script, log, &options, &shard));
   std::fclose(script);
+  if (!WriteShardFile(&shard, seeds.seed, hash, true, status)) {
+    std::printf("shard.json can't be written\n");
+    return kExitFailure;
+  }
   return status;
 }

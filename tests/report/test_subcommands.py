@@ -43,7 +43,6 @@ WRONG = [
     (["compare", "a", "b", "--csv", "x.csv"], "unrecognized arguments: --csv"),
     (["compare", "a", "b", "--methods", "qui,mer"], "unrecognized arguments: --methods"),
     (["show", "seeded.txt", "--to", "b"], "unrecognized arguments: --to"),
-    (["show", "a", "b"], "unrecognized arguments: b"),
     (["methods"], "the following arguments are required: A,B"),
     (["methods", "qui,xyz", "seeded.txt"], "unknown method 'xyz'"),
     (["trace", "t.json"], "the following arguments are required: --html"),

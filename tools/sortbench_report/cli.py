@@ -125,6 +125,19 @@ def _read(path):
     return log
 
 
+def _read_logs(paths):
+    """One log, or the shards of one run merged into the whole run's log."""
+    from .models import shards
+    paths = [paths] if isinstance(paths, str) else list(paths or ["log.txt"])
+    if len(paths) == 1 and not shards.is_shard(paths[0]):
+        return _read(paths[0])
+    from .models.log import parse_text
+    log = parse_text(shards.merge(paths), "%s and the other shards" % paths[0])
+    if not log.results:
+        raise Fail("no result lines in the shards of %s" % paths[0], NO_RESULTS)
+    return log
+
+
 def _outputs(args, kind, what):
     """The outputs asked for, in the order they are written, once the modules the report and
     each of them need are there."""
@@ -153,7 +166,7 @@ def _run_one(args, floor):
             f.renderer().check(target)
     if args.methods:
         names = methods.parse_pair(args.methods)
-    log = _read(args.log or "log.txt")
+    log = _read_logs(args.log)
     groups = summary.summarise(log.results)
     fits = fitting.fit_all(groups, floor)
     pair = (methods.compare_methods(groups, *names, floor, log.results) if args.methods
@@ -255,8 +268,9 @@ def _show_parser():
                     "and each measure's growth exponent with its 95% interval.",
         epilog="Exit status: 0 done; 1 the log holds no result lines; 2 bad arguments, a file "
                "that cannot be read or written, or a missing Python module.")
-    p.add_argument("log", nargs="?", metavar="LOG",
-                   help="log written by sortbench (default: log.txt)")
+    p.add_argument("log", nargs="*", metavar="LOG",
+                   help="log written by sortbench (default: log.txt), or the logs of every "
+                        "shard of one sortbench --shard run, merged into one")
     _output_options(p, registry.offered(registry.RUN))
     _floor_option(p)
     return p

@@ -36,6 +36,7 @@ import typing as _typing
 import numpy as _np
 
 from . import _core, _logformat
+from .study import study
 
 __all__ = [
     "ARRANGEMENTS",
@@ -56,6 +57,7 @@ __all__ = [
     "scratch",
     "sort",
     "sorted_copy",
+    "study",
     "trace",
 ]
 
