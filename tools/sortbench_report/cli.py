@@ -434,7 +434,9 @@ def _inputs(args):
         from .models.meta import meta_path
         logs = list(args.compare) + list(args.to or [])
         return logs + [meta_path(p) for p in logs]
-    return [args.log or "log.txt"]
+    logs = args.log or ["log.txt"]
+    # show takes the shards of one run; the other forms one log.
+    return [logs] if isinstance(logs, str) else list(logs)
 
 
 def _check_not_inputs(args):

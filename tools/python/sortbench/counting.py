@@ -440,16 +440,21 @@ def _trace_values(values):
     return values
 
 
-def trace(method, values, n=None, seed=None, max_events=TRACE_LARGEST_EVENTS):
+def trace(method, values, n=None, seed=None, max_events=None):
     """Traces one sort. trace(routine, values) traces a Python function of your own, counted
     as count counts it, and returns an OwnTrace; trace(method, values) and trace(method,
     arrangement, n, seed=...) trace one of the six as they always have (a Trace).
 
     For a routine: values, 1 to 4096 32-bit integers, or an arrangement with n and seed as
-    for the six; max_events stops a routine that runs away. RoutineError as for count.
+    for the six; max_events (default TRACE_LARGEST_EVENTS for a routine, the module's
+    MAX_EVENTS for the six) stops a trace that runs away. RoutineError as for count.
     """
     if isinstance(method, str):
-        return _trace_of_six(method, values, n, seed)
+        if max_events is None:
+            return _trace_of_six(method, values, n, seed)
+        return _trace_of_six(method, values, n, seed, max_events)
+    if max_events is None:
+        max_events = TRACE_LARGEST_EVENTS
     if isinstance(values, str):
         if n is None:
             raise TypeError("trace(routine, arrangement, n): n is missing")
