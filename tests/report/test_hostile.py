@@ -284,9 +284,19 @@ class UnreadableTest(Case):
             os.chmod(self.dir / "secret.txt", 0o200)
         cases = [(["./prog", "./prog", "in.txt"], "cannot read the old program ./prog"),
                  (["/bin/true", "/bin/true", "secret.txt"], "cannot read the script secret.txt")]
+        # The user the child runs as may not reach the checkout (a clone in a private folder):
+        # it runs a copy of the tool beside the files.
+        tools = self.dir / "tools"
+        shutil.copytree(TOOLS / "sortbench_report", tools / "sortbench_report",
+                        ignore=shutil.ignore_patterns("__pycache__"))
+        shutil.copy(TOOLS / "sortbench-ab", tools / "sortbench-ab")
+        for folder, _, files in os.walk(tools):
+            os.chmod(folder, 0o755)
+            for name in files:
+                os.chmod(os.path.join(folder, name), 0o644)
         for args, message in cases:
             with self.subTest(message):
-                proc = subprocess.run([sys.executable, str(TOOLS / "sortbench-ab"), *args,
+                proc = subprocess.run([sys.executable, str(tools / "sortbench-ab"), *args,
                                        "--runs", "1"], cwd=self.dir, capture_output=True,
                                       text=True, timeout=60, preexec_fn=nobody())
                 self.assertEqual(proc.returncode, 2, proc.stderr)
