@@ -1,6 +1,7 @@
 """The trace page on a projector and in greyscale: colours measured from what the browser
 computes, bands told apart without colour, cursor labels apart, scratch places named by the
-array positions their markers point at, a zero line under bars of any sign."""
+array positions their markers point at, a zero line under bars of any sign, equal keys told
+apart and the sort's stability read from where they end up."""
 
 import importlib.util
 import json
@@ -82,6 +83,60 @@ for (var t = 1; t <= P.steps; t++) {
   out.push([t, said.sort(), marks.sort()]);
 }
 done(out);
+"""
+
+
+def origins(trace):
+    """Where each value of the output stood in the input, and for every counted step the input
+    positions of its operands: followed through the trace's stores on their own, apart from
+    the page's replay."""
+    places = {"array": list(range(len(trace["input"]))), "buffer": [None] * len(trace["input"]),
+              "scratch": []}
+    held, steps = {}, []
+
+    def at(op):
+        return places[op["place"]][op["at"]] if op["place"] in places else held.get(op["place"])
+
+    for e in trace["events"]:
+        if e["kind"] == "merge":
+            places["scratch"] = [None] * (e["end"] - e["start"] + 1)
+        elif e["kind"] == "swap":
+            places["array"], places["buffer"] = places["buffer"], places["array"]
+        elif e["kind"] == "comparison":
+            steps.append((at(e["first"]), at(e["second"])))
+        elif e["kind"] == "assignment":
+            origin, target = at(e["source"]), e["target"]
+            if target["place"] in places:
+                places[target["place"]][target["at"]] = origin
+            else:
+                held[target["place"]] = origin
+            steps.append((origin, origin))
+    return places["array"], steps
+
+
+def letters(values):
+    """Each input position's letter among the equal keys, as the page writes them."""
+    rank, out = {}, []
+    for v in values:
+        rank[v] = rank.get(v, 0) + 1
+        out.append(chr(96 + rank[v]) if values.count(v) > 1 else "")
+    return out
+
+
+STABILITY = """
+var P = window.SortbenchPage;
+P.go(P.steps, true);
+var line = document.getElementById('p0-stability');
+done({stable: line.getAttribute('data-stable'), text: line.textContent,
+      labels: Array.from(document.querySelectorAll('#p0-labels text')).map(function (e) { return e.textContent; }),
+      ties: (function () {
+        var out = [];
+        for (var t = 1; t <= P.steps; t++) {
+          P.go(t, true);
+          var text = document.getElementById('p0-rule-text').textContent;
+          if (text.indexOf('a tie') >= 0) out.push([t, text]);
+        }
+        return out; })()});
 """
 
 
@@ -192,6 +247,39 @@ done({zero: +zero.getAttribute('y1'), bars: Array.from(document.querySelectorAll
             page = self.page("tree%d" % n, run_trace("hea", "ran", str(n), "--seed", "1"))
             shown = self.show(page, "done(document.querySelectorAll('#p0-tree .node').length);")
             self.assertEqual(shown, n if drawn else 0, n)
+
+    def test_the_stability_line_agrees_with_the_output_s_input_positions(self):
+        values = "3,1,2,1,3,2,1,2,3,1"
+        found = {}
+        for method in METHODS:
+            trace = run_trace(method, "--values", values)
+            final, steps = origins(trace)
+            out, tag = trace["output"], letters(trace["input"])
+            stable = all(final[k] < final[k + 1] for k in range(len(out) - 1)
+                         if out[k] == out[k + 1])
+            found[method] = stable
+            shown = self.show(self.page("stable-" + method, trace), STABILITY)
+            with self.subTest(method=method):
+                self.assertEqual(shown["stable"], "true" if stable else "false", shown["text"])
+                self.assertEqual(shown["labels"],
+                                 ["%d%s" % (v, tag[o]) for v, o in zip(out, final)])
+                # A merge's tie names the two keys it decides between, the one taken first
+                # first.
+                for t, text in shown["ties"]:
+                    left, right = ("%d%s" % (trace["input"][o], tag[o]) for o in steps[t - 1])
+                    first, second = (right, left) if method == "mer" else (left, right)
+                    self.assertIn("%s is taken ahead of the %s run's %s" % (
+                        first, "left" if method == "mer" else "right", second), text)
+                if method in ("mer", "mero"):
+                    self.assertTrue(shown["ties"])
+        # mero takes the left run's key on a tie, mer the right run's.
+        self.assertTrue(found["mero"])
+        self.assertFalse(found["mer"])
+
+    def test_no_stability_line_without_equal_keys(self):
+        shown = self.show(self.page("distinct", run_trace("qui", "--values", "4,1,3,2")), STABILITY)
+        self.assertEqual((shown["stable"], shown["text"]), ("", ""))
+        self.assertEqual(shown["labels"], ["1", "2", "3", "4"])
 
 
 if __name__ == "__main__":

@@ -37,6 +37,42 @@ def tracer():
     return path if path and os.path.exists(path) else None
 
 
+def webm_frames(data):
+    """The (time in ms, key frame) of every block of a WebM file's clusters, and its codec."""
+    def vint(at, keep_marker):
+        first, length = data[at], 1
+        while not first & (0x80 >> (length - 1)):
+            length += 1
+        value = first if keep_marker else first & (0xff >> length)
+        for b in data[at + 1:at + length]:
+            value = value * 256 + b
+        return value, at + length
+
+    frames, codec = [], None
+
+    def walk(at, end, cluster_time):
+        while at < end:
+            ident, at = vint(at, True)
+            size, at = vint(at, False)
+            body = data[at:at + size]
+            if ident in (0x18538067, 0x1654AE6B, 0xAE):  # segment, tracks, track entry
+                walk(at, at + size, None)
+            elif ident == 0x1F43B675:  # cluster: its time comes first
+                walk(at, at + size, [0])
+            elif ident == 0xE7:
+                cluster_time[0] = int.from_bytes(body, "big")
+            elif ident == 0x86:
+                nonlocal codec
+                codec = body.decode()
+            elif ident == 0xA3:
+                relative = int.from_bytes(body[1:3], "big", signed=True)
+                frames.append((cluster_time[0] + relative, bool(body[3] & 0x80)))
+            at += size
+
+    walk(0, len(data), None)
+    return frames, codec
+
+
 def ties(n):
     """Arrays with repeated values: all equal, two values, runs."""
     return {"equal": [7] * n,
@@ -362,14 +398,30 @@ class PlaygroundTest(TempDirCase):
                     self.assertEqual(counters, [a, c, min(clock, total)])
                     self.assertEqual(a + c, min(clock, total))
 
-    def test_nothing_is_fetched_and_the_recording_is_webm(self):
-        b = self.open("#arrangement=inv&size=64&methods=qui,mero")
-        video = self.evaluate("playground.record(1.5).then(async blob => ({type: blob.type, "
-                           "size: blob.size, head: Array.from(new Uint8Array("
-                           "await blob.slice(0, 4).arrayBuffer()))}))")
-        self.assertTrue(video["type"].startswith("video/webm"), video)
-        self.assertGreater(video["size"], 0)
-        self.assertEqual(video["head"], [0x1a, 0x45, 0xdf, 0xa3])  # the EBML header of WebM
+    def test_nothing_is_fetched_and_the_recording_has_a_frame_per_step(self):
+        # At 50 steps a second every step is a frame 20 ms after the one before; at 250,
+        # above the film's 60 frames a second, a frame holds the steps played in its 1/60 s:
+        # 30 steps take 7.2 frames, the last frame the one that reaches the end.
+        b = self.open("#arrangement=inv&size=64&methods=qui,mero&step=10&speed=50")
+        for speed, steps, times in ((50, 40, [20 * k for k in range(41)]),
+                                    (250, 30, [round(k * 1000 / 60) for k in range(9)])):
+            self.evaluate("document.getElementById('speed').value = '%d'; playground.go(10, true)"
+                          % speed)
+            video = self.evaluate("""playground.record(%d).then(async blob => {
+  var bytes = Array.from(new Uint8Array(await blob.arrayBuffer()));
+  var v = document.createElement('video');
+  v.src = URL.createObjectURL(blob);
+  var width = await new Promise(ok => { v.onloadedmetadata = () => ok(v.videoWidth); v.onerror = () => ok(-1); });
+  return {type: blob.type, bytes: bytes, width: width, clock: +document.getElementById('step').textContent};
+})""" % steps)
+            with self.subTest(speed=speed):
+                self.assertTrue(video["type"].startswith("video/webm"), video["type"])
+                frames, codec = webm_frames(bytes(video["bytes"]))
+                self.assertEqual(codec, "V_VP8")
+                self.assertEqual([t for t, _ in frames], times)
+                self.assertTrue(frames[0][1], "the first frame is a key frame")
+                self.assertEqual(video["width"], 1280)  # the browser reads the file back
+                self.assertEqual(video["clock"], 10 + steps)
         picture = self.evaluate("playground.picture()")
         self.assertTrue(picture.startswith("data:image/png;base64,"))
         self.assertEqual(self.evaluate("performance.getEntriesByType('resource').length"), 0)

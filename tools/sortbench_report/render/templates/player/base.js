@@ -39,6 +39,45 @@ function extremes(values) {
   return {lo: lo, hi: hi};
 }
 
+// Equal keys told apart by letters in their input order: of three 2s the first is 2a, the
+// last 2c; a key that occurs once has no letter. A stable sort leaves each run of equal keys
+// in the letters' order.
+function tagsOf(input) {
+  var seen = new Map(), count = new Map(), tags = [];
+  input.forEach(function (v) { count.set(v, (count.get(v) || 0) + 1); });
+  input.forEach(function (v) {
+    var k = seen.get(v) || 0;
+    seen.set(v, k + 1);
+    var tag = "";
+    if (count.get(v) > 1) for (var r = k; ; r = Math.floor(r / 26) - 1) {
+      tag = String.fromCharCode(97 + r % 26) + tag;
+      if (r < 26) break;
+    }
+    tags.push(tag);
+  });
+  return tags;
+}
+
+// A value with its input position's letter, when it has one.
+function keyText(p, v, origin) {
+  return v !== v ? "" : String(v) + (origin >= 0 ? p.tags[origin] : "");
+}
+
+// Whether the sorted array kept its equal keys in their input order, read from where each
+// value came from: null when the input has no equal keys to tell.
+function stabilityOf(p, s) {
+  if (!p.tags.some(function (t) { return t !== ""; })) return null;
+  var a = s.array, f = s.from.array;
+  for (var i = 0; i + 1 < p.n; i++) {
+    if (a[i] === a[i + 1] && f[i] > f[i + 1]) {
+      return {stable: false, text: "not stable on this array: " + keyText(p, a[i], f[i]) +
+              " ended ahead of " + keyText(p, a[i + 1], f[i + 1]) + " (positions " + i +
+              " and " + (i + 1) + "), the other way round from the input"};
+    }
+  }
+  return {stable: true, text: "stable on this array: every run of equal keys kept its input order"};
+}
+
 function counted(e) { return e.kind === "assignment" || e.kind === "comparison"; }
 
 // Bar heights, measured from a zero line: the scale runs from the smaller of 0 and the least

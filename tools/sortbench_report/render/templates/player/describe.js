@@ -10,16 +10,17 @@ function place(p, op) {
 function heldName(p, name) { return p.heldAs[name] ? p.heldAs[name].name : name; }
 
 // A held value compared by its name reads "x 5", any other operand "items[3] = 5".
+// An equal key carries its letter, so that a tie says which of the two goes first.
 function what(p, op) {
-  var held = p.heldAs[op.place];
-  return held && held.compared ? held.name + " " + op.value : place(p, op) + " = " + op.value;
+  var held = p.heldAs[op.place], key = keyText(p, op.value, originOf(p.state, op));
+  return held && held.compared ? held.name + " " + key : place(p, op) + " = " + key;
 }
 
 function range(a, b) { return a + ".." + b; }
 
 // What a phrase may name: the step's fields, the state's and a few said the same way by all.
 function words(p, s, e) {
-  return Object.assign({}, e || {}, {
+  var vars = Object.assign({}, e || {}, {
     place: function (op) { return place(p, op); },
     cmp: e && e.kind === "comparison" ? what(p, e.first) + " " + e.op + " " + what(p, e.second) : "",
     holds: e && e.outcome ? "holds" : "fails",
@@ -27,6 +28,12 @@ function words(p, s, e) {
     phase: s.phase, width: s.width, held: s.held, live: s.live, stack: s.stack,
     pending: s.stack.slice().reverse().map(function (r) { return range(r[0], r[1]); }).join(", ")
   });
+  // An operand's key: its value with its letter, for the phrases that name a tie's winner.
+  ["first", "second", "target", "source"].forEach(function (name) {
+    var op = e && e[name];
+    if (op) vars[name] = Object.assign({}, op, {key: keyText(p, op.value, originOf(s, op))});
+  });
+  return vars;
 }
 
 // The step in words: what it did and why, ending with the counter it raised.

@@ -1,15 +1,16 @@
 // Drawing the state: only what changed since the last step is touched.
-function setBar(r, h, zeroY, v) {
+function setBar(r, h, zeroY, v, origin) {
   r.setAttribute("height", Math.abs(h));
   r.setAttribute("y", Math.round((h > 0 ? zeroY - h : zeroY) * 100) / 100);
   r.setAttribute("data-value", v !== v ? "" : String(v));
+  r.setAttribute("data-from", v !== v ? "" : String(origin));
 }
 
 // A negative value's label stands on the zero line, over the bar that hangs from it.
-function setLabel(p, label, k, h, base, v) {
+function setLabel(p, label, k, h, base, v, origin) {
   h = Math.max(h, 0);
   if (!label) return;
-  label.textContent = v !== v ? "" : String(v);
+  label.textContent = keyText(p, v, origin);
   var x = (k + 0.5) * p.bw;
   label.setAttribute("font-size", p.labelSize.toFixed(1));
   if (p.labelsUpright) {
@@ -24,6 +25,12 @@ function setLabel(p, label, k, h, base, v) {
                        (base - 3) + ") rotate(-90)");
     label.setAttribute("class", "label upright");
   }
+}
+
+function auxOrigin(p, s, i) {
+  if (swapsRoles(p.routine)) return s.from.buffer[i];
+  var k = i - s.scratchStart;
+  return k >= 0 && k < s.from.scratch.length ? s.from.scratch[k] : -1;
 }
 
 function auxValue(p, s, i) {
@@ -64,7 +71,8 @@ function drawTree(p, s, marks) {
   var n = p.n;
   for (var i = 0; i < n; i++) {
     var node = p.tree.nodes[i], v = s.array[i];
-    if (!Object.is(node.shown, v)) { node.shown = v; node.text.textContent = String(v); }
+    var key = keyText(p, v, s.from.array[i]);
+    if (node.shown !== key) { node.shown = key; node.text.textContent = key; }
     var cls = "node" + (i > s.heapLast ? " out" : "");
     if (p.tree.path[i]) cls += " path";
     if (marks[i]) cls += " " + marks[i];
@@ -116,20 +124,20 @@ function drawCursors(p, s) {
 function render(p) {
   var s = p.state, rows = p.rows;
   function drawBar(k) {
-    var v = s.array[k];
-    if (Object.is(p.shownBars[k], v)) return;
-    p.shownBars[k] = v;
+    var v = s.array[k], o = s.from.array[k];
+    if (Object.is(p.shownBars[k], v) && p.shownFrom[k] === o) return;
+    p.shownBars[k] = v; p.shownFrom[k] = o;
     var h = heightOf(p, v);
-    setBar(rows[0].bars[k], h, rows[0].zeroY, v);
-    if (rows[0].labels) setLabel(p, rows[0].labels[k], k, h, rows[0].zeroY, v);
+    setBar(rows[0].bars[k], h, rows[0].zeroY, v, o);
+    if (rows[0].labels) setLabel(p, rows[0].labels[k], k, h, rows[0].zeroY, v, o);
   }
   function drawAux(k) {
-    var v = auxValue(p, s, k);
-    if (Object.is(p.shownAux[k], v)) return;
-    p.shownAux[k] = v;
+    var v = auxValue(p, s, k), o = auxOrigin(p, s, k);
+    if (Object.is(p.shownAux[k], v) && p.shownAuxFrom[k] === o) return;
+    p.shownAux[k] = v; p.shownAuxFrom[k] = o;
     var h = heightOf(p, v);
-    setBar(rows[1].bars[k], h, rows[1].zeroY, v);
-    if (rows[1].labels) setLabel(p, rows[1].labels[k], k, h, rows[1].zeroY, v);
+    setBar(rows[1].bars[k], h, rows[1].zeroY, v, o);
+    if (rows[1].labels) setLabel(p, rows[1].labels[k], k, h, rows[1].zeroY, v, o);
   }
   if (p.dirtyAll) {
     for (var i = 0; i < p.n; i++) { drawBar(i); if (rows[1]) drawAux(i); }
@@ -264,4 +272,8 @@ function render(p) {
   p.contextText = context(p, s);
   p.context.textContent = p.contextText;
   p.finished.textContent = p.clock === p.total ? "finished at clock " + p.total : "";
+  var verdict = p.clock === p.total ? stabilityOf(p, s) : null;
+  p.stabilityText = verdict ? verdict.text : "";
+  if (p.stability.textContent !== p.stabilityText) p.stability.textContent = p.stabilityText;
+  p.stability.setAttribute("data-stable", verdict ? String(verdict.stable) : "");
 }

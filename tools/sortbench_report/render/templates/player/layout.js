@@ -57,13 +57,14 @@ function layout(p) {
   });
   if (p.tree) layoutTree(p);
   var longest = 0;
-  p.trace.input.forEach(function (v) { longest = Math.max(longest, String(v).length); });
+  p.trace.input.forEach(function (v, k) { longest = Math.max(longest, String(v).length + p.tags[k].length); });
   p.labelsUpright = longest * p.labelSize * 0.62 <= p.bw * 0.98;
   p.svg.setAttribute("viewBox", "0 0 " + width.toFixed(2) + " " + p.svgHeight);
   p.svg.setAttribute("height", p.svgHeight);
   p.dirtyAll = true;
   p.cursorsShown = null;
   p.shownBars.fill(Infinity); p.shownAux.fill(Infinity);
+  p.shownFrom.fill(-2); p.shownAuxFrom.fill(-2);
 }
 
 // The heap as a tree: position p has the children 2p + 1 and 2p + 2. Laid out in the
@@ -91,7 +92,7 @@ function layoutTree(p) {
   var width = Math.max(tree.svg.parentNode.clientWidth || p.W, 120);
   var levels = Math.floor(Math.log2(n)) + 1, font = TEXT;
   var longest = 0;
-  p.trace.input.forEach(function (v) { longest = Math.max(longest, String(v).length); });
+  p.trace.input.forEach(function (v, k) { longest = Math.max(longest, String(v).length + p.tags[k].length); });
   var LH = 52, pos = [];
   for (var i = 0; i < n; i++) {
     var level = Math.floor(Math.log2(i + 1)), first = Math.pow(2, level) - 1, slots = Math.pow(2, level);

@@ -25,7 +25,7 @@ function create(container, trace, options) {
   var p = {trace: trace, routine: routine, events: trace.events, n: n, lo: lo, hi: hi, at: 0,
            scale: scale,
            clock: 0, checks: [], dirtyBars: new Set(), dirtyAux: new Set(), dirtyAll: true,
-           lit: [], id: id, heldAs: {}};
+           lit: [], id: id, heldAs: {}, tags: tagsOf(trace.input)};
   // The states kept to step back from, each a copy of the rows: a trace of millions of events
   // keeps them further apart rather than more of them.
   p.checkEvery = Math.max(CHECK, Math.ceil(trace.events.length / CHECKS));
@@ -124,6 +124,7 @@ function create(container, trace, options) {
   var ruleP = el("p", {"class": "rule"}, figure);
   p.ruleText = el("span", {id: id + "-rule-text"}, ruleP);
   p.context = el("p", {"class": "context", id: id + "-context"}, figure);
+  p.stability = el("p", {"class": "stability", id: id + "-stability"}, figure);
   el("figcaption", {id: id + "-caption"}, figure).textContent = trace.methodLabel + " sorting " +
     n + " elements: " + (aux ? "the array above, the " + row.caption : "the array") + "; markers under the positions show the step's operands";
   legend(figure);
@@ -179,6 +180,8 @@ function create(container, trace, options) {
   // What each bar shows; Infinity, which no element holds, until it is first drawn.
   p.shownBars = new Float64Array(n).fill(Infinity);
   p.shownAux = new Float64Array(n).fill(Infinity);
+  p.shownFrom = new Int32Array(n).fill(-2);
+  p.shownAuxFrom = new Int32Array(n).fill(-2);
   p.state = freshState(p);
   p.checks[0] = copyState(p.state);
   layout(p);
@@ -202,10 +205,17 @@ function create(container, trace, options) {
 //   SortbenchPlayer.layout(panel)         lays the panel out for its width (done by itself
 //                                         whenever that changes)
 //   SortbenchPlayer.stepText(panel)       the current step in words, for an aria-live region
+//   SortbenchPlayer.stability(panel)      {stable, text} at the clock's end; null before it
+//                                         and for an input without equal keys
 //
 // ROUTINES holds each method's descriptor by its code, RULES each rule's words.
 var SortbenchPlayer = {
   create: create, seek: seek, render: render, layout: layout,
   total: function (p) { return p.total; },
-  stepText: function (p) { return p.text + (p.contextText ? ". " + p.contextText : ""); }
+  stepText: function (p) {
+    return p.text + (p.contextText ? ". " + p.contextText : "") +
+      (p.stabilityText ? ". " + p.stabilityText : "");
+  },
+  // Whether the sort kept equal keys in order, once the clock is at its end.
+  stability: function (p) { return p.clock === p.total ? stabilityOf(p, p.state) : null; }
 };

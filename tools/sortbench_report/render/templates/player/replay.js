@@ -51,7 +51,11 @@ function freshState(p) {
           held: {pivot: NaN, temp: NaN, sift: NaN}, live: {pivot: false, temp: false, sift: false},
           ending: {}, a: 0, c: 0, range: null, width: 0, structure: null, choice: 0, chosen: 0,
           phase: null, heapLast: -1, path: [], stack: [], swapped: false, exchange: 0,
-          cursors: {}, written: 0};
+          cursors: {}, written: 0,
+          // Where each value stood in the input, followed through every store: equal keys
+          // stay told apart, and the sorted array shows whether they kept their order.
+          from: {array: Int32Array.from({length: p.n}, function (_, k) { return k; }),
+                 buffer: new Int32Array(p.n).fill(-1), scratch: new Int32Array(0), held: {}}};
 }
 
 function copyState(s) {
@@ -61,7 +65,26 @@ function copyState(s) {
           range: s.range, width: s.width, structure: s.structure, choice: s.choice,
           chosen: s.chosen, phase: s.phase, heapLast: s.heapLast, path: s.path.slice(),
           stack: s.stack.slice(), swapped: s.swapped, exchange: s.exchange,
-          cursors: Object.assign({}, s.cursors), written: s.written};
+          cursors: Object.assign({}, s.cursors), written: s.written,
+          from: {array: s.from.array.slice(), buffer: s.from.buffer.slice(),
+                 scratch: s.from.scratch.slice(), held: Object.assign({}, s.from.held)}};
+}
+
+// The input position the value at op's place came from, -1 for none yet.
+function originOf(s, op) {
+  var f = s.from;
+  if (op.place === "array") return f.array[op.at];
+  if (op.place === "buffer") return f.buffer[op.at];
+  if (op.place === "scratch") return op.at < f.scratch.length ? f.scratch[op.at] : -1;
+  return op.place in f.held ? f.held[op.place] : -1;
+}
+
+function carry(s, target, origin) {
+  var f = s.from;
+  if (target.place === "array") f.array[target.at] = origin;
+  else if (target.place === "buffer") f.buffer[target.at] = origin;
+  else if (target.place === "scratch") f.scratch[target.at] = origin;
+  else f.held[target.place] = origin;
 }
 
 function store(p, s, op) {
@@ -81,6 +104,7 @@ function apply(p, s, e, at) {
   cursors(p, s, e);
   switch (e.kind) {
     case "assignment":
+      carry(s, e.target, originOf(s, e.source));
       store(p, s, e.target); s.a += 1;
       s.exchange = e.rule === "exchange" ? s.exchange % 3 + 1 : 0;
       // A held value is used up once it is stored back.
@@ -109,12 +133,14 @@ function apply(p, s, e, at) {
       if (perMerge(p.routine)) {
         for (var k = 0; k < s.scratch.length; k++) p.dirtyAux.add(s.scratchStart + k);
         s.scratch = new Float64Array(e.end - e.start + 1).fill(NaN);
+        s.from.scratch = new Int32Array(e.end - e.start + 1).fill(-1);
         s.scratchStart = e.start;
       }
       break;
     case "pass": s.width = e.width; s.structure = e; s.range = null; s.written = 0; break;
     case "swap":
       var t = s.array; s.array = s.buffer; s.buffer = t; s.swapped = !s.swapped;
+      var o = s.from.array; s.from.array = s.from.buffer; s.from.buffer = o;
       p.dirtyAll = true;
       break;
     case "push": s.stack = s.stack.concat([[e.left, e.right]]); break;

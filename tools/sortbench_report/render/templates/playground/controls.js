@@ -116,7 +116,8 @@ function wire() {
   });
   $("record").addEventListener("click", function () {
     if (Recorder.recording()) { Recorder.stop(); return; }
-    Recorder.start().then(function (blob) { save(baseName() + ".webm", blob); });
+    // A failure is said in the status line by the recorder itself.
+    Recorder.start().then(function (blob) { save(baseName() + ".webm", blob); }, function () {});
   });
   // Caught before any control sees them, so that in a live demo a clicked button, a list or a
   // radio button never takes Space or the arrows for itself; only a box being typed in keeps

@@ -130,7 +130,5 @@ function go(c, quiet) {
   $("scrubber").value = clock;
   $("step").textContent = clock;
   if (playing && clock > previous) Sound.steps(panels, previous, clock, speed());
-  // A recording takes every step shown, played or stepped by hand.
-  Recorder.frame();
   if (!quiet) followAddress();
 }

@@ -8,7 +8,7 @@ function frame(time) {
   var whole = Math.floor(carry);
   carry -= whole;
   if (whole > 0) go(clock + whole, true);
-  if (clock >= total) { pause(); Recorder.ended(); return; }
+  if (clock >= total) { pause(); return; }
   requestAnimationFrame(frame);
 }
 function play() {

@@ -60,10 +60,7 @@ window.playground = {
     return ask({type: "lineSeed", seed: seed, line: line}).then(function (a) { return a.seed; });
   },
   go: go,
-  record: function (seconds) {
-    var blob = Recorder.start();
-    setTimeout(function () { Recorder.stop(); }, seconds * 1000);
-    return blob;
-  },
+  // The film of `steps` steps from the clock shown (all to the end without): a Blob.
+  record: function (steps) { return Recorder.start(steps); },
   picture: function () { return Picture.draw().then(function (c) { return c.toDataURL("image/png"); }); }
 };

@@ -89,40 +89,135 @@ var Picture = (function () {
   return {canvas: canvas, draw: draw};
 })();
 
+// A WebM file written here from encoded frames, so that each frame's time is the one the
+// film gives it and none is lost to a busy machine: one video track (VP8) in clusters that
+// each open on a key frame, times in milliseconds.
+var WebM = (function () {
+  function vint(n) {
+    var len = 1;
+    while (n >= Math.pow(2, 7 * len) - 1) len++;
+    var out = new Uint8Array(len);
+    for (var k = len - 1; k >= 0; k--) { out[k] = n % 256; n = Math.floor(n / 256); }
+    out[0] |= 1 << (8 - len);
+    return out;
+  }
+  function uint(n) {
+    var bytes = [];
+    do { bytes.unshift(n % 256); n = Math.floor(n / 256); } while (n > 0);
+    return new Uint8Array(bytes);
+  }
+  function join(parts) {
+    var size = 0;
+    parts.forEach(function (p) { size += p.length; });
+    var out = new Uint8Array(size), at = 0;
+    parts.forEach(function (p) { out.set(p, at); at += p.length; });
+    return out;
+  }
+  function id(hex) { return new Uint8Array(hex.match(/../g).map(function (b) { return parseInt(b, 16); })); }
+  // An element: its id, its size, its body (bytes, a whole number, a string or a list of elements).
+  function element(hex, body) {
+    if (typeof body === "number") body = uint(body);
+    else if (typeof body === "string") body = new TextEncoder().encode(body);
+    else if (Array.isArray(body)) body = join(body);
+    return join([id(hex), vint(body.length), body]);
+  }
+  function float(n) { var b = new DataView(new ArrayBuffer(8)); b.setFloat64(0, n); return new Uint8Array(b.buffer); }
+  // frames: [{time (ms), key, data (Uint8Array)}] in order.
+  function file(width, height, frames, duration) {
+    var clusters = [], cluster = null;
+    frames.forEach(function (f) {
+      if (f.key || !cluster) { cluster = {time: f.time, blocks: []}; clusters.push(cluster); }
+      var head = new Uint8Array(4);
+      head[0] = 0x81;  // track 1
+      new DataView(head.buffer).setInt16(1, f.time - cluster.time);
+      head[3] = f.key ? 0x80 : 0;
+      cluster.blocks.push(element("a3", join([head, f.data])));
+    });
+    return new Blob([
+      element("1a45dfa3", [element("4286", 1), element("42f7", 1), element("42f2", 4),
+                           element("42f3", 8), element("4282", "webm"), element("4287", 2),
+                           element("4285", 2)]),
+      element("18538067", [
+        element("1549a966", [element("2ad7b1", 1000000), element("4d80", "sortbench"),
+                             element("5741", "sortbench"), element("4489", float(duration))]),
+        element("1654ae6b", [element("ae", [element("d7", 1), element("73c5", 1), element("83", 1),
+                                            element("86", "V_VP8"),
+                                            element("e0", [element("b0", width), element("ba", height)])])])
+      ].concat(clusters.map(function (c) { return element("1f43b675", [element("e7", c.time)].concat(c.blocks)); })))
+    ], {type: "video/webm"});
+  }
+  return {file: file};
+})();
+
+// A film of the playback drawn from the trace: from the clock shown to the end (or `steps`
+// steps on), one frame per state the playback shows at the chosen speed: every step up to 60
+// steps a second, above that 60 frames a second, each the steps played in its time. Encoded
+// as fast as the machine goes, not in real time, so that a slow machine makes the same film.
 var Recorder = (function () {
-  var recorder = null, chunks = [], busy = false, finished = null;
+  var RATE = 60;  // frames a second at most
+  var KEYS = 2;   // seconds between key frames: a new cluster each, well within its 32 s
+  var running = null, cancelled = false;
+  async function film(steps) {
+    if (!window.VideoEncoder) throw new Error("this browser cannot encode video (no WebCodecs)");
+    var v = speed(), rate = Math.min(v, RATE), from = clock >= total ? 0 : clock;
+    var to = Math.min(total, steps === undefined ? total : from + steps);
+    var frames = [], failure = null;
+    go(from, true);
+    var first = await Picture.draw();
+    var width = first.width, height = first.height + 4 * 20;  // room for a longer step text
+    height += height % 2;
+    var video = document.createElement("canvas");
+    video.width = width; video.height = height;
+    var g = video.getContext("2d");
+    var encoder = new VideoEncoder({
+      output: function (chunk) {
+        var data = new Uint8Array(chunk.byteLength);
+        chunk.copyTo(data);
+        frames.push({time: Math.round(chunk.timestamp / 1000), key: chunk.type === "key", data: data});
+      },
+      error: function (e) { failure = e; }
+    });
+    encoder.configure({codec: "vp8", width: width, height: height, framerate: rate,
+                       bitrate: 2000000});
+    var shown = from, k = 0;
+    for (;;) {
+      var picture = k === 0 ? first : await Picture.draw();
+      g.fillStyle = "#ffffff"; g.fillRect(0, 0, width, height);
+      g.drawImage(picture, 0, 0);
+      var frame = new VideoFrame(video, {timestamp: Math.round(k * 1e6 / rate),
+                                         duration: Math.round(1e6 / rate)});
+      encoder.encode(frame, {keyFrame: k % Math.round(KEYS * rate) === 0});
+      frame.close();
+      if (failure) throw failure;
+      // Kept from running far ahead of the encoder, which holds every frame it is given.
+      while (encoder.encodeQueueSize > 4) await new Promise(function (r) { setTimeout(r, 5); });
+      if (shown >= to || cancelled) break;
+      k += 1;
+      var next = Math.min(to, from + Math.floor(k * v / rate));
+      while (next === shown) { k += 1; next = Math.min(to, from + Math.floor(k * v / rate)); }
+      shown = next;
+      go(shown, true);
+      if (k % 10 === 0) $("record").textContent = "stop recording (" + Math.round(100 * (shown - from) / Math.max(to - from, 1)) + "%)";
+    }
+    await encoder.flush();
+    encoder.close();
+    if (failure) throw failure;
+    go(shown);
+    return WebM.file(width, height, frames, (k + 1) * 1000 / rate);
+  }
   return {
-    start: async function () {
-      await Picture.draw();
-      var stream = Picture.canvas.captureStream(30);
-      var type = MediaRecorder.isTypeSupported("video/webm;codecs=vp9") ? "video/webm;codecs=vp9" : "video/webm";
-      chunks = [];
-      recorder = new MediaRecorder(stream, {mimeType: type});
-      recorder.ondataavailable = function (e) { if (e.data.size) chunks.push(e.data); };
-      var done = new Promise(function (resolve) {
-        recorder.onstop = function () { resolve(new Blob(chunks, {type: "video/webm"})); };
-      });
-      recorder.start(250);
+    start: function (steps) {
+      if (playing) pause();
+      cancelled = false;
       $("record").textContent = "stop recording";
-      if (!playing) play();
-      finished = done;
-      return done;
+      running = film(steps).finally(function () {
+        running = null;
+        $("record").textContent = "record WebM";
+      });
+      running.catch(function (e) { showStatus("cannot record: " + (e && e.message || e)); });
+      return running;
     },
-    frame: function () {
-      if (!recorder || busy) return;
-      busy = true;
-      Picture.draw().then(function () { busy = false; }, function () { busy = false; });
-    },
-    ended: function () { this.stop(); },
-    stop: function () {
-      if (!recorder) return null;
-      var r = recorder;
-      recorder = null;
-      $("record").textContent = "record WebM";
-      // The last frame drawn before the recorder closes.
-      Picture.draw().then(function () { setTimeout(function () { r.stop(); }, 300); });
-      return finished;
-    },
-    recording: function () { return recorder !== null; }
+    stop: function () { if (running) cancelled = true; return running; },
+    recording: function () { return running !== null; }
   };
 })();
