@@ -290,3 +290,24 @@ def test_own_routine_example_runs_beside_the_six(tmp_path):
     rows = {line.split("  ")[0] for line in finished.stdout.splitlines()}
     assert {"qui", "mero", "insertion", "three-way quicksort", "log2(n!)"} <= rows
     assert (tmp_path / "fig.png").stat().st_size > 0
+
+
+def test_read_log_takes_own_lines_for_results():
+    from sortbench_report import logformat
+
+    six = logformat.format_line("Quicksort", "Random", 100, 510, 943, 4e-6)
+    own = logformat.format_line("std::sort (own)", "Inverted", 100, 300, 600, 1e-5)
+    lookalikes = [six.replace("Quicksort;", "Bogosort; "),  # no mark: damaged, not a routine
+                  six.replace("Quicksort;", " (own);"),  # the mark alone
+                  own.replace("Inverted", "Upside down")]  # the six's layout is kept
+    entries = sortbench.read_log("log.txt\n" + six + own + "".join(lookalikes) + six)
+    kinds = [type(e).__name__ for e in entries]
+    assert kinds == ["Result", "Result", "Message", "Message", "Message", "Result"]
+    first, mine, last = entries[0], entries[1], entries[5]
+    assert (mine.own, mine.method, mine.method_label, mine.arrangement, mine.line) == (
+        True, "std::sort (own)", "std::sort (own)", "inv", None)
+    assert (mine.size, mine.assignments, mine.comparisons) == (100, 300, 600)
+    assert not first.own and first.method_label == "Quicksort"
+    # Own lines answer no script line, so the six's lines keep their numbers (and seeds).
+    assert (first.line, last.line) == (2, 6)
+    assert "own" not in repr(first)
