@@ -311,3 +311,100 @@ def test_read_log_takes_own_lines_for_results():
     # Own lines answer no script line, so the six's lines keep their numbers (and seeds).
     assert (first.line, last.line) == (2, 6)
     assert "own" not in repr(first)
+
+
+# A label that is markup in a page: it must be shown as text, never taken for an element.
+MARKUP = "<i>ins</i> & co (own)"
+
+
+def _own_log(scale=1.0):
+    from sortbench_report import logformat
+
+    lines = ["log.txt\n"]
+    for n in (100, 200, 400, 800):
+        for arr in ("Sorted", "Random"):
+            for label, a, c, t in (("Quicksort", 3 * n, 12 * n, 2e-6 * n),
+                                   ("std::sort (own)", 2 * n, 10 * n, 1e-6 * n),
+                                   (MARKUP, n * n // 4, n * n // 4, 5e-6 * n)):
+                lines.append(logformat.format_line(label, arr, n, a, c, t * scale))
+    return "".join(lines)
+
+
+def _report(tmp_path, *args):
+    """The report's command line in this process: its status, output and errors."""
+    import contextlib
+    import io
+    import os
+
+    from sortbench_report import cli
+
+    out, err, cwd = io.StringIO(), io.StringIO(), os.getcwd()
+    os.chdir(tmp_path)
+    try:
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            try:
+                status = cli.main(list(args))
+            except SystemExit as e:
+                status = e.code
+    finally:
+        os.chdir(cwd)
+    assert "Traceback" not in err.getvalue()
+    return status, out.getvalue(), err.getvalue()
+
+
+@pytest.fixture
+def own_logs(tmp_path):
+    (tmp_path / "log.txt").write_text(_own_log())
+    (tmp_path / "new.txt").write_text(_own_log(scale=1.5))
+    return tmp_path
+
+
+def test_show_holds_own_routines_in_every_format(own_logs):
+    import csv
+    import io
+
+    status, out, err = _report(own_logs, "show", "log.txt", "--html", "r.html", "--plot",
+                               "r.png", "--csv", "r.csv", "--markdown", "r.md", "--json", "r.json")
+    assert status == 0, err
+    assert "std::sort (own)" in out
+    page = (own_logs / "r.html").read_text()
+    assert "std::sort (own)" in page and "&lt;i&gt;ins&lt;/i&gt; &amp; co (own)" in page
+    assert "<i>ins</i>" not in page
+    rows = csv.DictReader(io.StringIO((own_logs / "r.csv").read_text()))
+    assert {row["method"] for row in rows} == {"Quicksort", "std::sort (own)", MARKUP}
+    assert "std::sort (own)" in (own_logs / "r.md").read_text()
+    assert MARKUP in json.dumps(json.loads((own_logs / "r.json").read_text()))
+    assert (own_logs / "r.png").stat().st_size > 0
+
+
+@pytest.mark.parametrize("given, heading", [
+    ("qui,std::sort (own)", "std::sort (own) against Quicksort"),
+    # The mark may be left out and the case differ: the log's label is what is shown.
+    ("Quicksort,STD::SORT", "std::sort (own) against Quicksort"),
+    ("std::sort,qui", "Quicksort against std::sort (own)"),
+    ("std::sort,<i>ins</i> & co", "&lt;i&gt;ins&lt;/i&gt; &amp; co (own) against std::sort (own)"),
+])
+def test_methods_pairs_own_routines(own_logs, given, heading):
+    status, out, err = _report(own_logs, "methods", given, "log.txt", "--html", "m.html")
+    assert status == 0, err
+    assert heading in (own_logs / "m.html").read_text()
+    assert "B/A" in out
+
+
+@pytest.mark.parametrize("given, words", [
+    ("qui,bogus", ["'bogus'", "std::sort (own)", "qui, quio"]),
+    ("std::sort,std::sort (own)", ["the same"]),
+])
+def test_methods_refuses_names_the_log_lacks(own_logs, given, words):
+    status, out, err = _report(own_logs, "methods", given, "log.txt")
+    assert status == 2
+    assert all(w in err for w in words), err
+
+
+def test_compare_pairs_own_routines_across_runs(own_logs):
+    status, out, err = _report(own_logs, "compare", "log.txt", "new.txt", "--all", "--html",
+                               "c.html", "--markdown", "c.md")
+    assert status == 0, err
+    assert "std::sort (own)" in out
+    page = (own_logs / "c.html").read_text()
+    assert "std::sort (own)" in page and "<i>ins</i>" not in page
