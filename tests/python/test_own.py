@@ -408,3 +408,81 @@ def test_compare_pairs_own_routines_across_runs(own_logs):
     assert "std::sort (own)" in out
     page = (own_logs / "c.html").read_text()
     assert "std::sort (own)" in page and "<i>ins</i>" not in page
+
+
+def _page_of(tmp_path, *traces):
+    for k, t in enumerate(traces):
+        (tmp_path / ("t%d.json" % k)).write_text(t)
+    status, _, err = _report(tmp_path, "trace", *("t%d.json" % k for k in range(len(traces))),
+                             "--html", "page.html")
+    return status, err
+
+
+def test_trace_page_lights_each_steps_own_source_line(tmp_path):
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "report"))
+    import devtools
+    from test_page import find_chromium
+
+    browser = find_chromium()
+    if browser is None:
+        pytest.skip("no Chromium")
+    values = [5, 3, 8, 1, 9, 2, 7, 4, 6, 0, 15, 11, 13, 12, 14, 10]
+    own = sortbench.trace(routines.insertion, values)
+    # Beside one of the six on the same array, as the page plays them.
+    status, err = _page_of(tmp_path, own.to_json(), sortbench.trace("qui", values).to_json())
+    assert status == 0, err
+    b = devtools.launch(browser)
+    try:
+        devtools.open_page(b, (tmp_path / "page.html").as_uri(), 1200, 900)
+        shown = devtools.evaluate(b, """(function () {
+          var s = document.getElementById("scrubber"), out = [];
+          var lines = Array.from(document.querySelectorAll("#p0-code li"));
+          for (var t = 0; t <= Number(s.max); t++) {
+            s.value = t; s.dispatchEvent(new Event("input"));
+            out.push([lines.findIndex(function (li) { return li.classList.contains("lit"); }),
+                      document.getElementById("p0-clock").textContent]);
+          }
+          return {out: out, code: lines.map(function (li) { return li.textContent; })};
+        })()""")
+    finally:
+        devtools.close(b)
+    code = own.code
+    assert [line.strip() for line in code["lines"]] == shown["code"]
+    counted = len(own.events)
+    # Clock t shows the t-th step; past the routine's last one the panel stays finished.
+    for t, (lit, clock) in enumerate(shown["out"]):
+        if t == 0:
+            assert lit == -1
+        elif t <= counted:
+            assert (lit + code["firstLine"], int(clock)) == (own.events[t - 1]["line"], t), t
+        else:
+            assert int(clock) == counted
+    assert len(shown["out"]) > counted
+
+
+@pytest.mark.parametrize("change, words", [
+    (lambda d: d["events"][0].update(line=10**6), "event 0.line"),
+    (lambda d: d["events"][0].update(rule="pivot"), "rule"),
+    (lambda d: d["events"][1].update(op="<>"), "event 1.op"),
+    (lambda d: d.update(code={"routine": "x"}), "code.file"),
+    (lambda d: d.update(own="yes"), "own is"),
+    (lambda d: d["events"][0]["target"].update(place="buffer"), "place"),
+])
+def test_trace_refuses_damaged_own_traces(tmp_path, change, words):
+    doc = json.loads(sortbench.trace(routines.insertion, [3, 1, 2]).to_json())
+    change(doc)
+    status, err = _page_of(tmp_path, json.dumps(doc))
+    assert status == 2 and "damaged trace" in err and words in err, err
+    assert not (tmp_path / "page.html").exists()
+
+
+def test_trace_page_shows_a_trace_without_code_as_text(tmp_path):
+    doc = json.loads(sortbench.trace(routines.insertion, [3, 1, 2]).to_json())
+    del doc["code"]
+    for e in doc["events"]:
+        del e["line"]
+    doc["method"] = doc["methodLabel"] = "<script>alert(1)</script> sort"
+    status, err = _page_of(tmp_path, json.dumps(doc))
+    assert status == 0, err
+    page = (tmp_path / "page.html").read_text()
+    assert "<script>alert" not in page
