@@ -290,3 +290,199 @@ def test_own_routine_example_runs_beside_the_six(tmp_path):
     rows = {line.split("  ")[0] for line in finished.stdout.splitlines()}
     assert {"qui", "mero", "insertion", "three-way quicksort", "log2(n!)"} <= rows
     assert (tmp_path / "fig.png").stat().st_size > 0
+
+
+def test_read_log_takes_own_lines_for_results():
+    from sortbench_report import logformat
+
+    six = logformat.format_line("Quicksort", "Random", 100, 510, 943, 4e-6)
+    own = logformat.format_line("std::sort (own)", "Inverted", 100, 300, 600, 1e-5)
+    lookalikes = [six.replace("Quicksort;", "Bogosort; "),  # no mark: damaged, not a routine
+                  six.replace("Quicksort;", " (own);"),  # the mark alone
+                  own.replace("Inverted", "Upside down")]  # the six's layout is kept
+    entries = sortbench.read_log("log.txt\n" + six + own + "".join(lookalikes) + six)
+    kinds = [type(e).__name__ for e in entries]
+    assert kinds == ["Result", "Result", "Message", "Message", "Message", "Result"]
+    first, mine, last = entries[0], entries[1], entries[5]
+    assert (mine.own, mine.method, mine.method_label, mine.arrangement, mine.line) == (
+        True, "std::sort (own)", "std::sort (own)", "inv", None)
+    assert (mine.size, mine.assignments, mine.comparisons) == (100, 300, 600)
+    assert not first.own and first.method_label == "Quicksort"
+    # Own lines answer no script line, so the six's lines keep their numbers (and seeds).
+    assert (first.line, last.line) == (2, 6)
+    assert "own" not in repr(first)
+
+
+# A label that is markup in a page: it must be shown as text, never taken for an element.
+MARKUP = "<i>ins</i> & co (own)"
+
+
+def _own_log(scale=1.0):
+    from sortbench_report import logformat
+
+    lines = ["log.txt\n"]
+    for n in (100, 200, 400, 800):
+        for arr in ("Sorted", "Random"):
+            for label, a, c, t in (("Quicksort", 3 * n, 12 * n, 2e-6 * n),
+                                   ("std::sort (own)", 2 * n, 10 * n, 1e-6 * n),
+                                   (MARKUP, n * n // 4, n * n // 4, 5e-6 * n)):
+                lines.append(logformat.format_line(label, arr, n, a, c, t * scale))
+    return "".join(lines)
+
+
+def _report(tmp_path, *args):
+    """The report's command line in this process: its status, output and errors."""
+    import contextlib
+    import io
+    import os
+
+    from sortbench_report import cli
+
+    out, err, cwd = io.StringIO(), io.StringIO(), os.getcwd()
+    os.chdir(tmp_path)
+    try:
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            try:
+                status = cli.main(list(args))
+            except SystemExit as e:
+                status = e.code
+    finally:
+        os.chdir(cwd)
+    assert "Traceback" not in err.getvalue()
+    return status, out.getvalue(), err.getvalue()
+
+
+@pytest.fixture
+def own_logs(tmp_path):
+    (tmp_path / "log.txt").write_text(_own_log())
+    (tmp_path / "new.txt").write_text(_own_log(scale=1.5))
+    return tmp_path
+
+
+def test_show_holds_own_routines_in_every_format(own_logs):
+    import csv
+    import io
+
+    status, out, err = _report(own_logs, "show", "log.txt", "--html", "r.html", "--plot",
+                               "r.png", "--csv", "r.csv", "--markdown", "r.md", "--json", "r.json")
+    assert status == 0, err
+    assert "std::sort (own)" in out
+    page = (own_logs / "r.html").read_text()
+    assert "std::sort (own)" in page and "&lt;i&gt;ins&lt;/i&gt; &amp; co (own)" in page
+    assert "<i>ins</i>" not in page
+    rows = csv.DictReader(io.StringIO((own_logs / "r.csv").read_text()))
+    assert {row["method"] for row in rows} == {"Quicksort", "std::sort (own)", MARKUP}
+    assert "std::sort (own)" in (own_logs / "r.md").read_text()
+    assert MARKUP in json.dumps(json.loads((own_logs / "r.json").read_text()))
+    assert (own_logs / "r.png").stat().st_size > 0
+
+
+@pytest.mark.parametrize("given, heading", [
+    ("qui,std::sort (own)", "std::sort (own) against Quicksort"),
+    # The mark may be left out and the case differ: the log's label is what is shown.
+    ("Quicksort,STD::SORT", "std::sort (own) against Quicksort"),
+    ("std::sort,qui", "Quicksort against std::sort (own)"),
+    ("std::sort,<i>ins</i> & co", "&lt;i&gt;ins&lt;/i&gt; &amp; co (own) against std::sort (own)"),
+])
+def test_methods_pairs_own_routines(own_logs, given, heading):
+    status, out, err = _report(own_logs, "methods", given, "log.txt", "--html", "m.html")
+    assert status == 0, err
+    assert heading in (own_logs / "m.html").read_text()
+    assert "B/A" in out
+
+
+@pytest.mark.parametrize("given, words", [
+    ("qui,bogus", ["'bogus'", "std::sort (own)", "qui, quio"]),
+    ("std::sort,std::sort (own)", ["the same"]),
+])
+def test_methods_refuses_names_the_log_lacks(own_logs, given, words):
+    status, out, err = _report(own_logs, "methods", given, "log.txt")
+    assert status == 2
+    assert all(w in err for w in words), err
+
+
+def test_compare_pairs_own_routines_across_runs(own_logs):
+    status, out, err = _report(own_logs, "compare", "log.txt", "new.txt", "--all", "--html",
+                               "c.html", "--markdown", "c.md")
+    assert status == 0, err
+    assert "std::sort (own)" in out
+    page = (own_logs / "c.html").read_text()
+    assert "std::sort (own)" in page and "<i>ins</i>" not in page
+
+
+def _page_of(tmp_path, *traces):
+    for k, t in enumerate(traces):
+        (tmp_path / ("t%d.json" % k)).write_text(t)
+    status, _, err = _report(tmp_path, "trace", *("t%d.json" % k for k in range(len(traces))),
+                             "--html", "page.html")
+    return status, err
+
+
+def test_trace_page_lights_each_steps_own_source_line(tmp_path):
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "report"))
+    import devtools
+    from test_page import find_chromium
+
+    browser = find_chromium()
+    if browser is None:
+        pytest.skip("no Chromium")
+    values = [5, 3, 8, 1, 9, 2, 7, 4, 6, 0, 15, 11, 13, 12, 14, 10]
+    own = sortbench.trace(routines.insertion, values)
+    # Beside one of the six on the same array, as the page plays them.
+    status, err = _page_of(tmp_path, own.to_json(), sortbench.trace("qui", values).to_json())
+    assert status == 0, err
+    b = devtools.launch(browser)
+    try:
+        devtools.open_page(b, (tmp_path / "page.html").as_uri(), 1200, 900)
+        shown = devtools.evaluate(b, """(function () {
+          var s = document.getElementById("scrubber"), out = [];
+          var lines = Array.from(document.querySelectorAll("#p0-code li"));
+          for (var t = 0; t <= Number(s.max); t++) {
+            s.value = t; s.dispatchEvent(new Event("input"));
+            out.push([lines.findIndex(function (li) { return li.classList.contains("lit"); }),
+                      document.getElementById("p0-clock").textContent]);
+          }
+          return {out: out, code: lines.map(function (li) { return li.textContent; })};
+        })()""")
+    finally:
+        devtools.close(b)
+    code = own.code
+    assert [line.strip() for line in code["lines"]] == shown["code"]
+    counted = len(own.events)
+    # Clock t shows the t-th step; past the routine's last one the panel stays finished.
+    for t, (lit, clock) in enumerate(shown["out"]):
+        if t == 0:
+            assert lit == -1
+        elif t <= counted:
+            assert (lit + code["firstLine"], int(clock)) == (own.events[t - 1]["line"], t), t
+        else:
+            assert int(clock) == counted
+    assert len(shown["out"]) > counted
+
+
+@pytest.mark.parametrize("change, words", [
+    (lambda d: d["events"][0].update(line=10**6), "event 0.line"),
+    (lambda d: d["events"][0].update(rule="pivot"), "rule"),
+    (lambda d: d["events"][1].update(op="<>"), "event 1.op"),
+    (lambda d: d.update(code={"routine": "x"}), "code.file"),
+    (lambda d: d.update(own="yes"), "own is"),
+    (lambda d: d["events"][0]["target"].update(place="buffer"), "place"),
+])
+def test_trace_refuses_damaged_own_traces(tmp_path, change, words):
+    doc = json.loads(sortbench.trace(routines.insertion, [3, 1, 2]).to_json())
+    change(doc)
+    status, err = _page_of(tmp_path, json.dumps(doc))
+    assert status == 2 and "damaged trace" in err and words in err, err
+    assert not (tmp_path / "page.html").exists()
+
+
+def test_trace_page_shows_a_trace_without_code_as_text(tmp_path):
+    doc = json.loads(sortbench.trace(routines.insertion, [3, 1, 2]).to_json())
+    del doc["code"]
+    for e in doc["events"]:
+        del e["line"]
+    doc["method"] = doc["methodLabel"] = "<script>alert(1)</script> sort"
+    status, err = _page_of(tmp_path, json.dumps(doc))
+    assert status == 0, err
+    page = (tmp_path / "page.html").read_text()
+    assert "<script>alert" not in page

@@ -457,21 +457,26 @@ class Result:
     line: the script line it answers (the header is line 1, as messages number lines);
     method, arrangement: their codes (qui ..., sor ...); size; assignments, comparisons;
     seconds: the sort's time as logged (six decimals); text: the log line itself.
+    own: a line of a routine of the user's own, labelled "NAME (own)"; its method is that
+    label and its line None, since it answers no line of the script.
     """
 
-    line: int  # the script line, as messages number them (header 1)
-    method: str  # the method's code, e.g. "qui"
+    line: int  # the script line, as messages number them (header 1); None: a user's routine
+    method: str  # the method's code, e.g. "qui"; a user's routine's label, e.g. "ins (own)"
     arrangement: str  # the arrangement's code, e.g. "ran"
     size: int
     assignments: int
     comparisons: int
     seconds: float
     text: str  # the line as the log has it, without its newline
+    # A line a user's routine wrote (sortbench::WriteResultLine, a count of your own); left out
+    # of the repr so that the six's records read as they always have.
+    own: bool = _dataclasses.field(default=False, repr=False)
 
     @property
     def method_label(self):
         """The method as the log and the report name it, e.g. "Quicksort"."""
-        return _METHOD_LABELS[self.method]
+        return self.method if self.own else _METHOD_LABELS[self.method]
 
     @property
     def arrangement_label(self):
@@ -510,21 +515,47 @@ _ARRANGEMENT_LABELS = {code: label for label, code in _ARRANGEMENT_CODES.items()
 _RESULT = _logformat.literal_pattern(_METHOD_CODES, _ARRANGEMENT_CODES)
 
 
+# The mark a user's routine's label carries in the log (the report's labels.OWN_MARK), and the
+# longest such label: a damaged label of the six is not taken for one.
+_OWN_MARK = " (own)"
+_OWN_LABEL_LONGEST = 80
+_ANY_METHOD_LABEL = next(iter(_METHOD_CODES))
+
+
+def _own_label(entry):
+    """The label of a user's routine's result line, mark included; None for any other line."""
+    cut = entry.find(";")
+    label = entry[:cut].strip() if cut > 0 else ""
+    if (label.endswith(_OWN_MARK) and len(_OWN_MARK) < len(label) <= _OWN_LABEL_LONGEST
+            and label.isprintable() and label not in _METHOD_CODES):
+        return label
+    return None
+
+
 def _result(entry, line):
     """The Result of a result line, or None for any other, a damaged one's included."""
     match = _RESULT.fullmatch(entry)
+    own = None
     if match is None:
-        return None
+        # A user's routine's line is laid out as the six's are, under a label of its own.
+        own = _own_label(entry)
+        if own is None:
+            return None
+        # Padding follows the label's ';', so the rest reads as it would after one of the six.
+        match = _RESULT.fullmatch(_ANY_METHOD_LABEL + entry[entry.find(";"):])
+        if match is None:
+            return None
     try:
         return Result(
-            line,
-            _METHOD_CODES[match["method"]],
+            None if own else line,
+            own or _METHOD_CODES[match["method"]],
             _ARRANGEMENT_CODES[match["arrangement"]],
             int(match["size"]),
             int(match["assignments"]),
             int(match["comparisons"]),
             float(match[_logformat.TIME_UNIT]),
             entry,
+            own is not None,
         )
     except (KeyError, ValueError):
         return None
@@ -550,7 +581,8 @@ def _entries(text):
     for entry in joined:
         result = _result(entry, line + 1)
         if result is not None:
-            line += 1
+            if not result.own:
+                line += 1
             yield result
             continue
         invalid = _LINE_INVALID.match(entry)

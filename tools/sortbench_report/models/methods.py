@@ -17,12 +17,19 @@ def resolve(text):
     return None
 
 
+def _own_name(text):
+    """text as a user's routine's label, with or without its mark; None if it cannot be one."""
+    return labels.own_label(text) or labels.own_label(text.strip() + labels.OWN_MARK)
+
+
 def parse_pair(text):
-    """"qui,quio" or "Quicksort,QuicksortO" -> the two labels; a Fail for anything else."""
+    """"qui,quio" or "Quicksort,std::sort (own)" -> the two labels; a Fail for anything else.
+    A name that is not one of the six is taken for a user's routine, which only the log can
+    confirm (find_own)."""
     parts = text.split(",")
     if len(parts) != 2:
         raise Fail("--methods %s: give two methods, A,B" % text, 2)
-    pair = [resolve(p) for p in parts]
+    pair = [resolve(p) or _own_name(p) for p in parts]
     for p, m in zip(parts, pair):
         if m is None:
             raise Fail("--methods %s: unknown method %r (codes: %s; or their labels)" % (
@@ -30,6 +37,20 @@ def parse_pair(text):
     if pair[0] == pair[1]:
         raise Fail("--methods %s: the two methods are the same" % text, 2)
     return tuple(pair)
+
+
+def find_own(name, methods):
+    """The label among a log's methods that a user's routine named in --methods stands for, in
+    any case; a Fail naming the log's own routines when there is none."""
+    if not labels.is_own(name) or name in methods:
+        return name
+    own = sorted((m for m in methods if labels.is_own(m)), key=labels.method_order)
+    for m in own:
+        if m.lower() == name.lower():
+            return m
+    raise Fail("--methods: unknown method %r: not one of the six (codes: %s) nor a routine of "
+               "the log's own (%s)" % (name[:-len(labels.OWN_MARK)], ", ".join(labels.METHOD_CODES.values()),
+                                        ", ".join(own) or "it has none"), 2)
 
 
 @dataclass
@@ -129,6 +150,10 @@ def compare_methods(groups, a, b, floor=labels.DEFAULT_TIME_FLOOR, results=None)
     """b against a wherever both ran; results: the log's result lines in order, to find the
     experiments whose repeats ran in blocks."""
     by = {(g.arrangement, g.method): g for g in groups}
+    logged = {g.method for g in groups}
+    a, b = find_own(a, logged), find_own(b, logged)
+    if a == b:
+        raise Fail("--methods: the two methods are the same (%s)" % a, 2)
     cmp = MethodComparison(a, b)
     for arr in labels.ARRANGEMENTS:
         ga, gb = by.get((arr, a)), by.get((arr, b))

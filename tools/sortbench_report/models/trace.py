@@ -27,6 +27,16 @@ INT32 = (-2 ** 31, 2 ** 31 - 1)
 LARGEST = 4096
 
 
+# A user's routine (sortbench.trace, sortbench::WriteTraceJson) follows the general rule alone:
+# a store into the array or a scratch buffer, a held value stored, a key comparison.
+OWN_RULES = {"store", "hold", "compare"}
+OWN_MADE = ({"assignment", "comparison"}, {"array", "scratch", "temp"})
+OWN_OPERATORS = ("<", "<=", ">", ">=", "==", "!=")
+# Bounds of the code block a Python trace carries, beyond which it is no routine's source.
+CODE_LINES = 2000
+CODE_LINE_LENGTH = 500
+
+
 def _made(method):
     """The kinds of event and the operands' places a trace of method holds, from its
     descriptor: a page draws no other."""
@@ -85,6 +95,59 @@ def _operand(op, what, n, scratch, places):
         at = _integer(op.get("at"), what + ".at")
         if not 0 <= at < size:
             raise Damaged("%s.at is %d, outside the %s of %d elements" % (what, at, place, size))
+
+
+def _own_event(e, k, n, state, lines):
+    """An own routine's step: its rule one of the general rule's, its operands placed, its
+    source line (when the trace has code) inside the code."""
+    what = "event %d" % k
+    if not isinstance(e, dict):
+        raise Damaged("%s is %s, not an object" % (what, _shown(e)))
+    kind = e.get("kind")
+    if kind not in OWN_MADE[0]:
+        raise Damaged("%s has the kind %s, which a routine of one's own never makes" % (
+            what, _shown(kind)))
+    rule = e.get("rule")
+    if rule not in OWN_RULES or (rule == "compare") != (kind == "comparison"):
+        raise Damaged("%s: %s has the rule %s, which the general rule has not" % (
+            what, kind, _shown(rule)))
+    first, second = ("target", "source") if kind == "assignment" else ("first", "second")
+    for key in (first, second):
+        op = e.get(key)
+        _operand(op, "%s.%s" % (what, key), n, state["scratch"], OWN_MADE[1])
+        if "name" in op:
+            _string(op["name"], "%s.%s.name" % (what, key))
+    if kind == "comparison":
+        if e.get("op") not in OWN_OPERATORS:
+            raise Damaged("%s.op is %s, not one of %s" % (what, _shown(e.get("op")),
+                                                          " ".join(OWN_OPERATORS)))
+        if not isinstance(e.get("outcome"), bool):
+            raise Damaged("%s.outcome is %s, not true or false" % (
+                what, _shown(e.get("outcome"))))
+    if lines is not None:
+        _integer(e.get("line"), what + ".line", *lines)
+    elif "line" in e:
+        raise Damaged("%s has a source line, but the trace has no code" % what)
+    return kind
+
+
+def _code(code):
+    """The first and last line numbers of a trace's code block, checked."""
+    if not isinstance(code, dict):
+        raise Damaged("code is %s, not an object" % _shown(code))
+    for key in ("routine", "file"):
+        if len(_string(code.get(key), "code." + key)) > CODE_LINE_LENGTH:
+            raise Damaged("code.%s is longer than %d characters" % (key, CODE_LINE_LENGTH))
+    first = _integer(code.get("firstLine"), "code.firstLine", 1)
+    lines = code.get("lines")
+    if not isinstance(lines, list) or not lines:
+        raise Damaged("code.lines is %s, not a list of lines" % _shown(lines))
+    if len(lines) > CODE_LINES:
+        raise Damaged("code.lines holds %d lines, more than %d" % (len(lines), CODE_LINES))
+    for k, line in enumerate(lines):
+        if len(_string(line, "code.lines[%d]" % k)) > CODE_LINE_LENGTH:
+            raise Damaged("code.lines[%d] is longer than %d characters" % (k, CODE_LINE_LENGTH))
+    return first, first + len(lines) - 1
 
 
 def _event(e, k, n, method, rules, made, state):
@@ -147,11 +210,20 @@ def check_trace(trace):
         if key not in trace:
             raise Damaged("it has no %r" % key)
     method = trace["method"]
-    if method not in METHODS:
+    own = trace.get("own", False)
+    if not isinstance(own, bool):
+        raise Damaged("own is %s, not true or false" % _shown(own))
+    if own:
+        if len(_string(method, "method")) > labels.OWN_LABEL_LONGEST:
+            raise Damaged("method is longer than %d characters" % labels.OWN_LABEL_LONGEST)
+    elif method not in METHODS:
         raise Damaged("method is %s, not one of %s" % (_shown(method), ", ".join(METHODS)))
     for key in ("methodLabel", "arrangement", "arrangementLabel"):
         if key in trace:
             _string(trace[key], key)
+    if "code" in trace and not own:
+        raise Damaged("it holds code, which only a trace of one's own routine carries")
+    lines = _code(trace["code"]) if own and trace.get("code") is not None else None
     if trace.get("seed") is not None:
         _integer(trace["seed"], "seed", 0, 2 ** 32 - 1)
     n = len(_values(trace["input"], "input"))
@@ -174,12 +246,17 @@ def check_trace(trace):
     events = trace["events"]
     if not isinstance(events, list):
         raise Damaged("events is %s, not a list" % _shown(events))
-    rules = METHOD_RULES[method]
-    made = _made(method)
     state = {"scratch": None}
+    if own:
+        # A scratch buffer has no merge event to size it: any position the input could have.
+        state["scratch"] = n
+        rules = made = None
+    else:
+        rules, made = METHOD_RULES[method], _made(method)
     tally = {"assignment": 0, "comparison": 0}
     for k, e in enumerate(events):
-        kind = _event(e, k, n, method, rules, made, state)
+        kind = (_own_event(e, k, n, state, lines) if own
+                else _event(e, k, n, method, rules, made, state))
         if kind in tally:
             tally[kind] += 1
     for key, kind in (("assignments", "assignment"), ("comparisons", "comparison")):

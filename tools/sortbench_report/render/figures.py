@@ -29,6 +29,20 @@ METHOD_COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple"
 METHOD_MARKERS = ("o", "s", "^", "v", "D", "X")
 STYLE = {m: (METHOD_COLOURS[i], "--" if i % 2 else "-", METHOD_MARKERS[i])
          for i, m in enumerate(labels.METHODS)}
+# Users' routines take these in the order of their labels, dash-dotted, so that none is drawn
+# like one of the six; beyond eight they repeat, the legend still tells them apart.
+OWN_COLOURS = ("tab:pink", "tab:olive", "tab:cyan", "tab:gray", "black", "gold", "navy",
+               "magenta")
+OWN_MARKERS = ("P", "*", "h", "<", ">", "p", "d", "8")
+
+
+def styles(methods):
+    """The (colour, dash, marker) of every method drawn in one figure."""
+    out = {m: STYLE[m] for m in methods if m in STYLE}
+    own = sorted((m for m in set(methods) if m not in STYLE), key=labels.method_order)
+    for i, m in enumerate(own):
+        out[m] = (OWN_COLOURS[i % len(OWN_COLOURS)], "-.", OWN_MARKERS[i % len(OWN_MARKERS)])
+    return out
 ARRANGEMENT_STYLE = {a: (c, mk) for a, c, mk in zip(
     labels.ARRANGEMENTS, ("tab:blue", "tab:orange", "tab:green", "tab:red"), ("o", "s", "^", "v"))}
 
@@ -84,10 +98,11 @@ def _normalised_panel(ax, groups, arrangement, measure):
     ax.set_title("%s \u2014 %s / (n log2 n)" % (arrangement, measure))
     ax.set_xlabel("size n")
     handles, sizes = [], []
+    style = styles([g.method for g in groups])
     for g in groups:
         if g.arrangement != arrangement:
             continue
-        colour, dash, marker = STYLE[g.method]
+        colour, dash, marker = style[g.method]
         rows = [r for r in thin(g.rows) if r.size >= 2]
         xs = [r.size for r in rows]
         ys = [r.median[measure] / (r.size * math.log2(r.size)) for r in rows]
@@ -118,10 +133,11 @@ def _panel(ax, groups, arrangement, measure, floor):
     ax.set_title("%s \u2014 %s" % (arrangement, measure))
     ax.set_xlabel("size n")
     all_points, zeros, handles = [], False, []
+    style = styles([g.method for g in groups])
     for g in groups:
         if g.arrangement != arrangement:
             continue
-        colour, dash, marker = STYLE[g.method]
+        colour, dash, marker = style[g.method]
         xs, ys, lo, hi, zx = [], [], [], [], []
         for r in thin(g.rows):
             med = r.median[measure]
@@ -351,6 +367,7 @@ def compare_svg(cmp):
                                       COMPARE_PANEL_HEIGHT_IN * len(arrangements)))
     left_out = 0
     t = cmp.threshold
+    style = styles([r.method for r in cmp.rows])
     for ax, arr in zip(axes[:, 0], arrangements):
         all_rows = time_rows(cmp, arr)
         rows = thinned(all_rows)
@@ -358,7 +375,7 @@ def compare_svg(cmp):
         ax.axhspan(1 - t, 1 + t, color="0.85", zorder=0)
         ax.axhline(1, color="0.5", linewidth=0.8, zorder=1)
         for x, r in enumerate(rows):
-            colour, _, marker = STYLE[r.method]
+            colour, _, marker = style[r.method]
             if r.low is not None:
                 ax.errorbar([x], [r.ratio], yerr=[[r.ratio - r.low], [r.high - r.ratio]],
                             color=colour, marker=marker, markersize=4, linewidth=1,
@@ -379,8 +396,8 @@ def compare_svg(cmp):
             ax.set_xlabel("experiments, by method and size")
             ax.set_xticks([])
         ax.grid(True, axis="y", alpha=0.3)
-        handles = [Line2D([], [], color=STYLE[m][0], marker=STYLE[m][2], label=m)
-                   for m in labels.METHODS if any(r.method == m for r in rows)]
+        handles = [Line2D([], [], color=style[m][0], marker=style[m][2], label=m)
+                   for m in sorted({r.method for r in rows}, key=labels.method_order)]
         handles.append(Patch(color="0.85", label="within %g%%" % (100 * t)))
         ax.legend(handles=handles, fontsize="x-small", loc="upper left", ncol=4)
     fig.tight_layout()

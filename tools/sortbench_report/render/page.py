@@ -70,7 +70,7 @@ def _sections(groups, fits, floor, prefix=""):
 def _run(log, groups, fits, floor, prefix=""):
     sizes = sorted({s.size for g in groups for s in g.rows})
     return {"path": log.path, "results": len(log.results), "skipped": log.skipped,
-            "methods": [m for m in labels.METHODS if any(g.method == m for g in groups)],
+            "methods": sorted({g.method for g in groups}, key=labels.method_order),
             "arrangements": [a for a in labels.ARRANGEMENTS
                              if any(g.arrangement == a for g in groups)],
             "sizes": sizes, "floor": floor,

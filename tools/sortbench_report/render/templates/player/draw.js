@@ -255,7 +255,7 @@ function render(p) {
   p.counterC.textContent = s.c;
   p.counterT.textContent = s.a + s.c;
   // The code: the line of the step's rule lit.
-  var line = e ? p.lineOf[e.rule] : undefined;
+  var line = e ? lineOfStep(p, e) : undefined;
   if (p.litLine !== line) {
     if (p.litLine !== undefined) {
       p.lines[p.litLine].classList.remove("lit");

@@ -17,7 +17,7 @@ function legend(parent) {
 }
 
 function create(container, trace, options) {
-  var id = options.id, routine = options.routines[trace.method], rules = options.rules;
+  var id = options.id, routine = routineOf(trace, options), rules = rulesOf(trace, options);
   var code = routine.code, row = routine.row;
   var n = trace.input.length;
   var span = extremes(trace.input), lo = span.lo, hi = span.hi;
@@ -53,7 +53,7 @@ function create(container, trace, options) {
   var title = el("h2", {id: id + "-title"}, section);
   title.textContent = trace.methodLabel;
   // The plain name beside the code's label: "QuicksortO" alone does not say iterative.
-  var about = (options.names || {})[trace.method];
+  var about = aboutOf(trace, options);
   if (about) el("span", {"class": "about"}, title).textContent = " \u2014 " + about;
   var counters = el("div", {"class": "counters"}, section);
   counters.innerHTML = 'assignments <b id="' + id + '-assignments">0</b> + comparisons <b id="' +
@@ -183,6 +183,7 @@ function create(container, trace, options) {
   p.shownFrom = new Int32Array(n).fill(-2);
   p.shownAuxFrom = new Int32Array(n).fill(-2);
   p.state = freshState(p);
+  ownFreshState(p);
   p.checks[0] = copyState(p.state);
   layout(p);
   // Laid out again whenever the figure's width changes: a window resized, a phone turned, a
