@@ -36,12 +36,21 @@ TEST(StudyArrangementsTest, Codes) {
     int k;
   };
   const Case cases[] = {
-      {"shu", "shu", 0},        {"few1", "few", 1},     {"few4", "few", 4},
-      {"few2147483647", "few", 2147483647},             {"few", nullptr, 0},
-      {"few0", nullptr, 0},     {"few04", nullptr, 0},  {"few-4", nullptr, 0},
-      {"few4x", nullptr, 0},    {"few2147483648", nullptr, 0},
-      {"few99999999999999999999", nullptr, 0},          {"shu1", nullptr, 0},
-      {"sh", nullptr, 0},       {"", nullptr, 0},       {"ran", nullptr, 0},
+      {"shu", "shu", 0},
+      {"few1", "few", 1},
+      {"few4", "few", 4},
+      {"few2147483647", "few", 2147483647},
+      {"few", nullptr, 0},
+      {"few0", nullptr, 0},
+      {"few04", nullptr, 0},
+      {"few-4", nullptr, 0},
+      {"few4x", nullptr, 0},
+      {"few2147483648", nullptr, 0},
+      {"few99999999999999999999", nullptr, 0},
+      {"shu1", nullptr, 0},
+      {"sh", nullptr, 0},
+      {"", nullptr, 0},
+      {"ran", nullptr, 0},
   };
   for (const Case& c : cases) {
     int k = -1;

@@ -225,10 +225,9 @@ bool TraceInto(Session* session, int k, bool packed) {
     std::FILE* out = open_memstream(&session->json, &session->jsonLength);
     done = out != nullptr;
     if (done) {
-      done =
-          WriteTraceJson(out, kMethods[k].code,
-                         session->generated ? CodeOf(session->arrangement) : "values",
-                         session->generated ? &session->seed : nullptr, input, &written, &array);
+      done = WriteTraceJson(out, kMethods[k].code,
+                            session->generated ? CodeOf(session->arrangement) : "values",
+                            session->generated ? &session->seed : nullptr, input, &written, &array);
       done = std::fclose(out) == 0 && done;
     }
   }
