@@ -189,3 +189,89 @@ void GenerateAlmostSorted(Array* array, int max, unsigned seed) {
         static_cast<std::int32_t>(Remainder(&byMax, static_cast<std::uint64_t>(Draw(&draws))));
   }
 }
+
+const StudyArrangement* FindStudyArrangement(const char* code, int* k) {
+  for (const StudyArrangement& arrangement : kStudyArrangements) {
+    const std::size_t length = std::strlen(arrangement.code);
+    if (std::strncmp(arrangement.code, code, length) != 0) {
+      continue;
+    }
+    const char* digits = code + length;
+    if (!arrangement.takesK) {
+      if (*digits != '\0') {
+        continue;
+      }
+      *k = 0;
+      return &arrangement;
+    }
+    // One spelling per k, so that a code names one arrangement in a table of results.
+    if (*digits < '1' || *digits > '9') {
+      continue;
+    }
+    std::int64_t value = 0;
+    const char* p = digits;
+    for (; *p >= '0' && *p <= '9' && value <= INT32_MAX; ++p) {
+      value = value * 10 + (*p - '0');
+    }
+    if (*p != '\0' || value > INT32_MAX) {
+      continue;
+    }
+    *k = static_cast<int>(value);
+    return &arrangement;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// A draw of 62 bits: two of 31, the first the high half.
+std::uint64_t WideDraw(Draws* draws) {
+  const std::uint64_t high = static_cast<std::uint64_t>(Draw(draws));
+  const std::uint64_t low = static_cast<std::uint64_t>(Draw(draws));
+  return high << 31 | low;
+}
+
+// A uniform position from 0 to bound - 1 (bound >= 1), by Lemire's multiply and shift on 62-bit
+// draws: j = floor(x * bound / 2^62), x drawn again while (x * bound) mod 2^62 falls below
+// 2^62 mod bound. That leaves every j exactly floor(2^62 / bound) values of x; a second draw is
+// needed less than once in 2^31.
+std::uint32_t UniformBelow(Draws* draws, std::uint64_t bound) {
+  constexpr std::uint64_t kLowMask = (std::uint64_t{1} << 62) - 1;
+  Wide product = static_cast<Wide>(WideDraw(draws)) * bound;
+  std::uint64_t low = static_cast<std::uint64_t>(product) & kLowMask;
+  if (low < bound) {
+    const std::uint64_t threshold = (std::uint64_t{1} << 62) % bound;
+    while (low < threshold) {
+      product = static_cast<Wide>(WideDraw(draws)) * bound;
+      low = static_cast<std::uint64_t>(product) & kLowMask;
+    }
+  }
+  return static_cast<std::uint32_t>(product >> 62);
+}
+
+}  // namespace
+
+// Fisher-Yates, Durstenfeld's order: for i = n - 1 down to 1, exchange items[i] with items[j],
+// j = UniformBelow(i + 1) from the draws srand(seed) would give. The exchanges go through
+// ExchangeInOrder, whose prefetching hides the cache misses of the random positions.
+void GenerateFewValues(Array* array, int k, unsigned seed) {
+  const std::int64_t count = array->count;
+  std::int32_t* items = array->items;
+  for (std::int64_t i = 0; i < count; ++i) {
+    items[i] = static_cast<std::int32_t>(i * k / count);
+  }
+  Draws draws;
+  SeedDraws(&draws, seed);
+  std::int64_t next = count - 1;
+  ExchangeInOrder(items, count - 1, [&](std::uint32_t* p, std::uint32_t* q, int length) {
+    for (int m = 0; m < length; ++m, --next) {
+      p[m] = static_cast<std::uint32_t>(next);
+      q[m] = UniformBelow(&draws, static_cast<std::uint64_t>(next) + 1);
+    }
+  });
+}
+
+void GenerateShuffled(Array* array, int k, unsigned seed) {
+  (void)k;
+  GenerateFewValues(array, array->count, seed);
+}

@@ -270,7 +270,12 @@ bool WriteTraceJson(std::FILE* out, const char* method, const char* arrangement,
   std::fputs("\"methodLabel\":\"", out);
   WriteLabel(out, found != nullptr ? found->label : method);
   std::fprintf(out, "\",\"arrangement\":\"%s\",\"arrangementLabel\":\"", arrangement);
-  WriteLabel(out, arranged != nullptr ? arranged->label : "Typed in");
+  int values = 0;  // a study arrangement's k, which its label leaves to the code
+  const StudyArrangement* studied =
+      arranged == nullptr ? FindStudyArrangement(arrangement, &values) : nullptr;
+  WriteLabel(out, arranged != nullptr  ? arranged->label
+                  : studied != nullptr ? studied->label
+                                       : "Typed in");
   if (seed != nullptr) {
     std::fprintf(out, "\",\"seed\":%" PRIu32, *seed);
   } else {

@@ -43,8 +43,8 @@ bool ParseWhole(const char* text, std::int64_t low, std::int64_t high, std::int6
   return ParseDecimal(text, text + std::strlen(text), low, high, value);
 }
 
-constexpr ConstText<512> UsageText() {
-  ConstText<512> text = {};
+constexpr ConstText<640> UsageText() {
+  ConstText<640> text = {};
   Append(&text,
          "usage: sortbench-trace METHOD ARRANGEMENT SIZE [--seed N | --seed=N]\n"
          "       sortbench-trace METHOD --values V1,V2,...\n"
@@ -53,13 +53,13 @@ constexpr ConstText<512> UsageText() {
   Append(&text,
          ") and writes every counted\n"
          "assignment and comparison, in order, as JSON to standard output. ARRANGEMENT is one of\n"
-         "sor, ran, als, inv; SIZE and the number of values lie between 1 and 4096. ran and als\n"
-         "draw from seed N (0 to 4294967295; default the clock's second), which the trace "
-         "records.\n");
+         "sor, ran, als, inv, shu (shuffled) or fewK (K distinct values shuffled, e.g. few4);\n"
+         "SIZE and the number of values lie between 1 and 4096. ran, als, shu and few draw\n"
+         "from seed N (0 to 4294967295; default the clock's second), which the trace records.\n");
   return text;
 }
 
-constexpr ConstText<512> kUsageText = UsageText();
+constexpr ConstText<640> kUsageText = UsageText();
 constexpr const char* kUsage = kUsageText.chars;
 
 int Refuse(std::FILE* err, const char* message, const char* argument) {
@@ -181,19 +181,27 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
   } else {
     const Arrangement* arrangement = FindArrangement(argv[2]);
-    if (arrangement == nullptr) {
+    int k = 0;
+    const StudyArrangement* studied =
+        arrangement == nullptr ? FindStudyArrangement(argv[2], &k) : nullptr;
+    if (arrangement == nullptr && studied == nullptr) {
       return Refuse(err, "unknown arrangement \"%s\"", argv[2]);
     }
     std::int64_t size = 0;
     if (!ParseWhole(argv[3], 1, kLargestTrace, &size)) {
       return Refuse(err, "bad size \"%s\": expected a whole number from 1 to 4096", argv[3]);
     }
-    arrangementCode = arrangement->code;
+    // A study arrangement's code with its k is in argv, which outlives the trace.
+    arrangementCode = arrangement != nullptr ? arrangement->code : argv[2];
     Allocate(&input, static_cast<int>(size));
     if (input.items == nullptr) {
       return NoMemory(err);
     }
-    arrangement->generate(&input, static_cast<int>(size), seed);
+    if (arrangement != nullptr) {
+      arrangement->generate(&input, static_cast<int>(size), seed);
+    } else {
+      studied->generate(&input, k, seed);
+    }
   }
   Array array;
   Allocate(&array, input.count);

@@ -624,6 +624,8 @@ py::list Names(Enum last, Name name) {
 
 }  // namespace
 
+void DefineStudyArrangements(py::module_& module);  // at the end
+
 PYBIND11_MODULE(_core, module) {
   module.doc() = "The routines, generators, tracer and driver of sortbench (see sortbench).";
 
@@ -648,4 +650,67 @@ PYBIND11_MODULE(_core, module) {
     names["place"] = Names(kLastTracePlace, TracePlaceName);
     return names;
   });
+  DefineStudyArrangements(module);
+}
+
+// The arrangements for studies (shu, fewK), which a script cannot ask for: generated here from
+// their own table, beside the script's. The package sends every code that is not one of the
+// script's through generate_study.
+namespace {
+
+std::string StudyCodes() {
+  std::string codes;
+  for (const StudyArrangement& arrangement : kStudyArrangements) {
+    codes += codes.empty() ? "" : ", ";
+    codes += arrangement.code;
+    codes += arrangement.takesK ? "K" : "";
+  }
+  return codes;
+}
+
+py::array_t<std::int32_t> GenerateStudyArray(const std::string& code, std::int64_t n,
+                                             std::uint32_t seed) {
+  int k = 0;
+  const StudyArrangement* arrangement = FindStudyArrangement(code.c_str(), &k);
+  if (arrangement == nullptr) {
+    throw py::value_error("unknown arrangement '" + code + "': expected one of " +
+                          ArrangementCodes() + ", " + StudyCodes() +
+                          " (K from 1 to 2147483647, e.g. few4)");
+  }
+  py::array_t<std::int32_t> result(static_cast<py::ssize_t>(n));
+  Array array = {result.mutable_data(), static_cast<std::int32_t>(n)};
+  {
+    py::gil_scoped_release unlocked;
+    arrangement->generate(&array, k, seed);
+  }
+  RaiseIfInterrupted();
+  return result;
+}
+
+// (its code without k, its label, k or None), or None for a code that is none of them.
+py::object FindStudy(const std::string& code) {
+  int k = 0;
+  const StudyArrangement* arrangement = FindStudyArrangement(code.c_str(), &k);
+  if (arrangement == nullptr) {
+    return py::none();
+  }
+  return py::make_tuple(arrangement->code, arrangement->label,
+                        arrangement->takesK ? py::object(py::int_(k)) : py::object(py::none()));
+}
+
+py::list StudyArrangementTable() {
+  py::list table;
+  for (const StudyArrangement& arrangement : kStudyArrangements) {
+    table.append(py::make_tuple(arrangement.code, arrangement.label, arrangement.takesK));
+  }
+  return table;
+}
+
+}  // namespace
+
+void DefineStudyArrangements(py::module_& module) {
+  module.def("generate_study", &GenerateStudyArray, py::arg("arrangement"), py::arg("n"),
+             py::arg("seed"));
+  module.def("find_study", &FindStudy, py::arg("code"));
+  module.def("study_arrangements", &StudyArrangementTable);
 }

@@ -356,8 +356,41 @@ def _playground_parser():
     return p
 
 
+def _study_parser():
+    p = argparse.ArgumentParser(
+        prog=PROG + " study",
+        description="Summarise a study's table (sortbench.study(...).to_csv(TABLE, "
+                    "index=False)): per method, arrangement and size the mean of the "
+                    "comparisons and assignments with its 95%% interval, the standard "
+                    "deviation and quantiles, and the mean comparisons against log2(n!), the "
+                    "top-down mergesort's exact average and the quicksorts' and heapsorts' "
+                    "leading terms where they are known.",
+        epilog="Exit status: 0 done; 1 the table has no rows; 2 bad arguments, a table "
+               "that cannot be read, an output that cannot be written, or a missing Python "
+               "module.")
+    p.add_argument("study_table", metavar="TABLE.csv", help="the study's table as CSV")
+    p.add_argument("--json", metavar="FILE", help="also write the report as JSON")
+    p.add_argument("--markdown", metavar="FILE", help="also write the tables as Markdown")
+    p.add_argument("--plot", metavar="FILE",
+                   help="also draw the comparisons' distributions to FILE.png or FILE.svg: "
+                        "one panel per size, the methods side by side, theory as lines "
+                        "(on shu when the table has it)")
+    return p
+
+
+def _run_study(args):
+    outputs = _outputs(args, registry.STUDY, "study")
+    from .models import study
+    from .render import study_outputs
+    if args.plot:
+        study_outputs.check(args.plot)
+    report = study.summarise(study.read_table(args.study_table), args.study_table)
+    _write(outputs, registry.STUDY, report)
+    return 0
+
+
 SUBCOMMANDS = {"show": _show_parser, "compare": _compare_parser, "methods": _methods_parser,
-               "trace": _trace_parser, "playground": _playground_parser}
+               "trace": _trace_parser, "playground": _playground_parser, "study": _study_parser}
 
 
 def _subcommand(name, argv):
@@ -428,6 +461,8 @@ def _inputs(args):
     """Every file the command reads, as the arguments name it."""
     if getattr(args, "playground", False):
         return [args.module or ""]
+    if getattr(args, "study_table", None):
+        return [args.study_table]
     if args.trace:
         return list(args.trace)
     if args.compare:
@@ -476,6 +511,8 @@ def _dispatch(args):
         _check_not_inputs(args)
         if getattr(args, "playground", False):
             return _run_playground(args)
+        if getattr(args, "study_table", None):
+            return _run_study(args)
         if args.trace:
             return _run_trace(args)
         return (_run_compare if args.compare else _run_one)(args, floor)

@@ -22,7 +22,7 @@ namespace {
 struct Session {
   Array input;         // the array to sort: typed in, or made by a generator
   bool generated;      // made by a generator (then arrangement and seed say which)
-  int arrangement;     // index in kArrangements
+  int arrangement;     // index in the page's arrangements (ArrangementCode)
   std::uint32_t seed;  // what a random arrangement drew from
   char* json;          // the last trace as JSON, or nullptr
   std::size_t jsonLength;
@@ -38,7 +38,37 @@ struct Session {
 // values fit 32 bits: a trace holds at most kLargestTrace elements.
 constexpr int kEventWords = 5;
 
-constexpr int kArrangementCount = static_cast<int>(sizeof kArrangements / sizeof kArrangements[0]);
+constexpr int kScriptArrangements =
+    static_cast<int>(sizeof kArrangements / sizeof kArrangements[0]);
+
+// The study arrangements the page offers after the script's, each with its k: few values as one
+// choice, four of them, which a trace of a few dozen elements shows as runs of equal heights.
+struct OfferedStudy {
+  const char* code;  // as FindStudyArrangement reads it
+  const char* label;
+};
+constexpr OfferedStudy kOfferedStudies[] = {
+    {"shu", "Shuffled;"},
+    {"few4", "Four values;"},
+};
+
+constexpr int kArrangementCount =
+    kScriptArrangements + static_cast<int>(sizeof kOfferedStudies / sizeof kOfferedStudies[0]);
+
+const char* CodeOf(int k) {
+  return k < kScriptArrangements ? kArrangements[k].code
+                                 : kOfferedStudies[k - kScriptArrangements].code;
+}
+
+void GenerateOffered(int k, Array* array, std::uint32_t seed) {
+  if (k < kScriptArrangements) {
+    kArrangements[k].generate(array, array->count, seed);
+    return;
+  }
+  int values = 0;
+  const StudyArrangement* studied = FindStudyArrangement(CodeOf(k), &values);
+  studied->generate(array, values, seed);
+}
 
 void DropJson(Session* session) {
   std::free(session->json);
@@ -95,11 +125,15 @@ SORTBENCH_EXPORT(sb_arrangement_count) int ArrangementCount() {
 }
 
 SORTBENCH_EXPORT(sb_arrangement_code) const char* ArrangementCode(int k) {
-  return k >= 0 && k < kArrangementCount ? kArrangements[k].code : nullptr;
+  return k >= 0 && k < kArrangementCount ? CodeOf(k) : nullptr;
 }
 
 SORTBENCH_EXPORT(sb_arrangement_label) const char* ArrangementLabel(int k) {
-  return k >= 0 && k < kArrangementCount ? kArrangements[k].label : nullptr;
+  if (k < 0 || k >= kArrangementCount) {
+    return nullptr;
+  }
+  return k < kScriptArrangements ? kArrangements[k].label
+                                 : kOfferedStudies[k - kScriptArrangements].label;
 }
 
 // The names the JSON gives an event's kinds, places, rules and operators, by their number in a
@@ -148,7 +182,7 @@ std::int32_t* Generate(Session* session, int k, int n, std::uint32_t seed) {
   if (k < 0 || k >= kArrangementCount || Values(session, n) == nullptr) {
     return nullptr;
   }
-  kArrangements[k].generate(&session->input, n, seed);
+  GenerateOffered(k, &session->input, seed);
   session->generated = true;
   session->arrangement = k;
   session->seed = seed;
@@ -191,10 +225,9 @@ bool TraceInto(Session* session, int k, bool packed) {
     std::FILE* out = open_memstream(&session->json, &session->jsonLength);
     done = out != nullptr;
     if (done) {
-      done =
-          WriteTraceJson(out, kMethods[k].code,
-                         session->generated ? kArrangements[session->arrangement].code : "values",
-                         session->generated ? &session->seed : nullptr, input, &written, &array);
+      done = WriteTraceJson(out, kMethods[k].code,
+                            session->generated ? CodeOf(session->arrangement) : "values",
+                            session->generated ? &session->seed : nullptr, input, &written, &array);
       done = std::fclose(out) == 0 && done;
     }
   }

@@ -37,6 +37,7 @@ import numpy as _np
 
 from . import _core, _logformat
 from .study import study
+from .study import arrangement_code as _arrangement_code, generate_any as _generate_any
 
 __all__ = [
     "ARRANGEMENTS",
@@ -262,19 +263,21 @@ def generate(arrangement, n, seed=None):
     """The arrangement of n elements as sortbench makes it, as a new numpy.int32 array.
 
     arrangement: sor (sorted), ran (random, no repeats), als (almost sorted, no repeats) or inv
-    (inverted). n: 1 to 2147483647. seed: what the random arrangements draw from (0 to
-    4294967295): line L of a run with --seed N uses line_seed(N, L). None, as sortbench without
-    --seed, takes the clock's current second. sor and inv ignore it.
+    (inverted), the script's; or, for studies, shu (a uniform random permutation of 0..n-1) or
+    fewK (K distinct values, floor(i*K/n), uniformly shuffled; e.g. few4). n: 1 to
+    2147483647. seed: what the random arrangements draw from (0 to 4294967295): line L of a
+    run with --seed N uses line_seed(N, L). None, as sortbench without --seed, takes the
+    clock's current second. sor and inv ignore it.
 
     ValueError for an unknown arrangement or a size out of range; MemoryError when the array
     cannot be had.
     """
-    _code(arrangement, "arrangement", ARRANGEMENTS)
+    _arrangement_code(arrangement)
     n = _whole_number(n, "n", 1, _LARGEST_SIZE)
     seed = _seed_or_none(seed)
     if seed is None:
         seed = _clock_second()
-    return _core.generate(arrangement, n, seed)
+    return _generate_any(arrangement, n, seed)
 
 
 def _clock_second():

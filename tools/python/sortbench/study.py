@@ -39,12 +39,36 @@ def _cost(size):
     return size * max(1.0, _math.log2(size)) + _CALL_COST
 
 
+def arrangement_code(value):
+    """value if generate makes it: one of the script's four, shu or fewK (K from 1 to
+    2147483647, no leading zeros); TypeError for no str, ValueError naming them all else."""
+    from . import ARRANGEMENTS, _code
+
+    if isinstance(value, str) and value not in ARRANGEMENTS and _core.find_study(value):
+        return value
+    try:
+        return _code(value, "arrangement", ARRANGEMENTS)
+    except ValueError:
+        raise ValueError(f"unknown arrangement {value!r}: expected one of "
+                         f"{', '.join(ARRANGEMENTS)}, shu or fewK (K from 1 to 2147483647, "
+                         f"e.g. few4)") from None
+
+
+def generate_any(arrangement, n, seed):
+    """The array of a checked arrangement code: the script's generators or the studies'."""
+    from . import ARRANGEMENTS
+
+    if arrangement in ARRANGEMENTS:
+        return _core.generate(arrangement, n, seed)
+    return _core.generate_study(arrangement, n, seed)
+
+
 def _sort_batch(rows, timed):
     """Runs rows (seed, line, method, arrangement, size) in a worker; returns their counts."""
     from . import sort  # the package's checked sort; the package imports this module first
     out = []
     for seed, line, method, arrangement, size in rows:
-        array = _core.generate(arrangement, size, _core.line_seed(seed, line))
+        array = generate_any(arrangement, size, _core.line_seed(seed, line))
         result = sort(method, array, True)
         out.append((result.assignments, result.comparisons, result.seconds if timed else None))
         del array
@@ -57,12 +81,14 @@ def _ignore_interrupts():
     _signal.signal(_signal.SIGINT, _signal.SIG_IGN)
 
 
-def _codes(values, known, what):
+def _codes(values, known, what, check=None):
     values = [values] if isinstance(values, str) else list(values)
     if not values:
         raise ValueError(f"{what} must name at least one; choose from {', '.join(known)}")
     for value in values:
-        if value not in known:
+        if check is not None:
+            check(value)
+        elif value not in known:
             raise ValueError(f"unknown {what[:-1]} {value!r}; choose from {', '.join(known)}")
     return values
 
@@ -87,7 +113,7 @@ def plan(methods, arrangements, sizes, seeds):
     from . import ARRANGEMENTS, METHODS
 
     methods = _codes(methods, METHODS, "methods")
-    arrangements = _codes(arrangements, ARRANGEMENTS, "arrangements")
+    arrangements = _codes(arrangements, ARRANGEMENTS, "arrangements", arrangement_code)
     sizes = _numbers(sizes, "sizes", 1, 2147483647)
     seeds = _numbers(seeds, "seeds", 0, _LARGEST_SEED)
     script = list(_itertools.product(methods, arrangements, sizes))
@@ -95,8 +121,16 @@ def plan(methods, arrangements, sizes, seeds):
 
 
 def script(methods, arrangements, sizes):
-    """The in.txt whose run under sortbench --seed SEED gives the study's rows for SEED."""
+    """The in.txt whose run under sortbench --seed SEED gives the study's rows for SEED.
+
+    Only for the script's four arrangements: shu and fewK are not a script's (ValueError)."""
+    from . import ARRANGEMENTS
+
     rows = plan(methods, arrangements, sizes, [0])
+    others = sorted({a for _, _, _, a, _ in rows if a not in ARRANGEMENTS})
+    if others:
+        raise ValueError(f"a script cannot ask for {', '.join(others)}: its arrangements are "
+                         f"{', '.join(ARRANGEMENTS)}")
     return "SortingInput.dat\n" + "".join(f"{n};{a};npr;{m}\n" for _, _, m, a, n in rows)
 
 
@@ -266,7 +300,8 @@ def study(methods, arrangements, sizes, seeds, *, timed=False, workers=None, cli
           progress=None, resume=None):
     """Sorts every (method, arrangement, size) once per seed; returns a pandas DataFrame.
 
-    methods, arrangements: codes (or one code); sizes: 1 to 2147483647; seeds: seeds of
+    methods, arrangements: codes (or one code); arrangements may be the script's four or the
+    studies' shu (uniform random permutations) and fewK (K distinct values shuffled); sizes: 1 to 2147483647; seeds: seeds of
     --seed (0 to 4294967295), or a count k for seeds 0..k-1. For each seed the rows are the
     lines of script(methods, arrangements, sizes), run as sortbench --seed SEED runs them:
     line L sorts generate(arrangement, size, seed=line_seed(SEED, L)).

@@ -17,6 +17,10 @@ from dataclasses import dataclass, field
 RUN, METHODS, COMPARE = "run", "methods", "compare"
 REPORTS = (RUN, METHODS, COMPARE)
 ONE_LOG = (RUN, METHODS)
+# A study's table (sortbench.study) rather than a log: its outputs are one module's, a
+# function named after each format (OWN_MODULES), not one function in every renderer.
+STUDY = "study"
+OWN_MODULES = {STUDY: ".study_outputs"}
 
 
 @dataclass(frozen=True)
@@ -39,27 +43,31 @@ class Format:
         return importlib.import_module(self.module, __package__)
 
     def write(self, report_kind, target, report):
+        own = OWN_MODULES.get(report_kind)
+        if own is not None:
+            getattr(importlib.import_module(own, __package__), self.name)(target, report)
+            return
         getattr(self.renderer(), report_kind)(target, report)
 
 
 # In the order the options are listed in every --help.
 FORMATS = (
-    Format("text", ".text", REPORTS, written=1),
+    Format("text", ".text", REPORTS + (STUDY,), written=1),
     Format("csv", ".csvfile", ONE_LOG, written=0,
            help="also write one CSV row per result line"),
-    Format("plot", ".figures", ONE_LOG, written=3, needs=("matplotlib",), checked=True,
+    Format("plot", ".figures", ONE_LOG + (STUDY,), written=3, needs=("matplotlib",), checked=True,
            help="also draw a log-log grid (rows: arrangements, columns: assignments, "
                 "comparisons, seconds) to FILE.png or FILE.svg, 1500 x 400*ROWS pixels",
            flag_help="also draw a log-log grid (rows: arrangements, columns: assignments, "
                      "comparisons, seconds) to FILE.png or FILE.svg; the figure is 15 x "
                      "4*ROWS inches at 100 dpi, i.e. a PNG of 1500 x 400*ROWS pixels, ROWS "
                      "being the number of arrangements"),
-    Format("json", ".data", REPORTS, written=2,
+    Format("json", ".data", REPORTS + (STUDY,), written=2,
            help="also write everything the tables show as JSON"),
     Format("html", ".page", REPORTS, written=4, needs=("matplotlib", "jinja2"),
            help="also write a self-contained HTML page",
            flag_help="also write a self-contained HTML report page"),
-    Format("markdown", ".markdown", REPORTS, written=5,
+    Format("markdown", ".markdown", REPORTS + (STUDY,), written=5,
            help="also write the tables and fits as GitHub-flavoured Markdown"),
 )
 
