@@ -117,6 +117,20 @@ class VerdictTest(unittest.TestCase):
                     self.assertNotIn(r.change, ("slower", "faster"))
         self.assertFalse(cmp.run_summary.together)
 
+    def test_moved_together_means_alike_in_size(self):
+        # (case, scale of the new runs, warned): every row 1% slower and one 25% slower
+        # agree in sign but not in size; a shift of every method alike is the machine's.
+        cases = [("all alike", lambda m: 1.08, True),
+                 ("one much more", lambda m: 1.25 if m == "Heapsort" else 1.01, False)]
+        old = [parse_text(noisy_run(s)) for s in (1, 2, 3)]
+        for name, scale, warned in cases:
+            with self.subTest(name):
+                new = [parse_text(noisy_run(s, scale)) for s in (4, 5, 6)]
+                s = comparison.compare(old, new).run_summary
+                self.assertGreater(s.low, 1)
+                self.assertGreaterEqual(s.slower_side, 0.75 * s.rows)
+                self.assertEqual(s.together, warned)
+
     def test_false_discoveries_are_controlled_over_the_rows(self):
         # Three runs a side, one line each: 1.2x slower with p = 0.016 is a call on its own,
         # but not among ten unchanged experiments (q = 11 * 0.016).

@@ -146,6 +146,19 @@ class FitRulesTest(unittest.TestCase):
                 got = fits.decide({"n": n, "n log2 n": nlgn, "n^2": n2}, power, 8)
                 self.assertEqual(got, expected)
 
+    def test_a_steeper_power_law_the_family_cannot_reject_is_a_rival(self):
+        # n^1.2 with 6% noise at 752 to 34008: n log2 n - 3.5 n fits within the noise, yet
+        # only by cancelling a third of its leading term; the power law is the other answer.
+        sizes = [int(round(752 * (34008 / 752) ** (i / 7))) for i in range(8)]
+        for seed in range(16):
+            with self.subTest(seed=seed):
+                fit = self.fit(lambda n: n ** 1.2, sizes, 0.06, seed)
+                self.assertNotEqual(fit.verdict, "named")
+        # Counts whose lower term is positive grow slower than their leading term at finite
+        # sizes: a power law below n log2 n's own slope is no rival, and they stay named.
+        fit = self.fit(lambda n: 1.39 * nlogn(n) + 3 * n, self.RANGES["10^3-10^6"], 0.02, 3)
+        self.assertEqual((fit.verdict, fit.model), ("named", "n log2 n"))
+
     def test_noise_at_the_floor_names_no_model(self):
         # Times at the clock's resolution are left out; what is left is flat noise just
         # above the floor, which grows like no model.

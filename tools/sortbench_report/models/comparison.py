@@ -22,8 +22,8 @@ from .log import Log, pooled
 DEFAULT_THRESHOLD = 0.05
 DEFAULT_ALPHA = 0.05
 MIN_RUNS = 3
-# Summary: a warning when at least this share of the judged experiments moved the same way
-# and the interval over the runs excludes 1.
+# Summary: a warning when at least this share of the judged experiments moved the same way,
+# as many hold the common ratio in their intervals, and the interval over the runs excludes 1.
 TOGETHER_SHARE = 0.75
 # How often a comparison with no change should clear the gate, for the runs it is told
 # it needs.
@@ -376,8 +376,13 @@ def _run_summary(cmp, old, new):
                                            power=GATE_POWER)
     s.between_share = _between_share(cmp, old, new, full)
     most = max(s.slower_side, s.faster_side)
+    # Alike in size, not only in sign: one method 7% slower and the rest a hair above 1
+    # is no machine-wide change, so most rows' intervals must hold the common ratio.
+    bounded = [r for r in judged if r.low is not None and r.high is not None]
+    alike = sum(r.low <= s.ratio <= r.high for r in bounded)
     s.together = bool(most >= TOGETHER_SHARE * len(judged) and s.low is not None
-                      and (s.low > 1 or s.high < 1))
+                      and (s.low > 1 or s.high < 1)
+                      and alike >= TOGETHER_SHARE * len(bounded))
     return s
 
 

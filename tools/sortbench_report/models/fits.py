@@ -13,7 +13,7 @@ from dataclasses import dataclass, field
 import numpy as np
 
 from .. import labels
-from ..estimators import t_half_width
+from ..estimators import t_critical, t_half_width
 
 DEFAULT_TIME_FLOOR = labels.DEFAULT_TIME_FLOOR
 MIN_FIT_SIZES = 3      # for the power law's exponent and its interval
@@ -55,6 +55,8 @@ class Family:
     share: float      # the leading term's share of the fitted value at the largest size
     error: float      # root mean square relative deviation
     share_high: float = 0.0  # that share with a at the top of its interval
+    slope: float = None      # the leading term's own exponent at these sizes (ln f on ln n)
+    power_rejected: bool = True  # the family's fitted values add to the power law's (J test)
 
     @property
     def real(self):
@@ -119,11 +121,49 @@ def fit_family(n, y, lead, lower):
     share = top / (top + low_part) if top + low_part > 0 else 0.0
     top_high = (a + half) * f_top
     share_high = top_high / (top_high + abs(low_part)) if top_high > 0 else 0.0
-    return Family(a, a - half, a + half, b, share, _relative(r), share_high)
+    ln_n = np.log(n)
+    slope = (float(np.polyfit(ln_n, np.log(lead(n)), 1)[0])
+             if k > 1 and ln_n[-1] > ln_n[0] else None)
+    return Family(a, a - half, a + half, b, share, _relative(r), share_high, slope)
 
 
-def decide(families, power_error, sizes_used):
-    """(verdict, model, candidates) from the fitted families and the power law's error.
+def power_rival(family, exponent):
+    """The power law is a real alternative to a family when the family's fit does not reject
+    it and it grows faster than the family's leading term alone at these sizes: the family
+    then reaches that growth only by a lower term that cancels part of its leading one.
+    n^1.20 (1.16 to 1.24) is not n log2 n (1.12 at 752 to 34008) less 3.5 n, although with
+    6% noise both fit within it. A power law below the leading term's slope is what a
+    positive lower-order term gives at finite sizes, and no rival."""
+    if exponent is None or family.slope is None or family.error <= EXACT_ERROR:
+        return False
+    return not family.power_rejected and exponent[0] > family.slope
+
+
+def _last_t(x, target):
+    """t statistic of the last column's coefficient in least squares of target on x."""
+    x = x / np.linalg.norm(x, axis=0)
+    coef = _lstsq(x, target)
+    r = target - x @ coef
+    dof = len(target) - x.shape[1]
+    if dof < 1:
+        return 0.0
+    var = float(r @ r) / dof * float(np.linalg.pinv(x.T @ x)[-1, -1])
+    return float(coef[-1]) / math.sqrt(var) if var > 0 else math.inf
+
+
+def rejects_power(n, y, fitted, line):
+    """Whether a family's fitted values explain what the power law leaves (a J test, Davidson
+    and MacKinnon 1981): ln y on ln n, 1 and ln fitted; the power law is rejected when that
+    last coefficient is significant at 5%."""
+    if len(n) < 4 or np.any(fitted <= 0):
+        return True   # a fit that goes below 0 is no rival's question: leave it to the errors
+    x = np.column_stack([line, np.log(fitted)])
+    return bool(abs(_last_t(x, np.log(y))) > t_critical(len(n) - 3))
+
+
+def decide(families, power_error, sizes_used, exponent=None):
+    """(verdict, model, candidates) from the fitted families, the power law's error and its
+    exponent's interval (low, high).
 
     verdict: "named" (one family), "undecided" (candidates, the real alternatives that fit
     about as well), "near" (model, which the power law fits about as well: these sizes
@@ -154,7 +194,7 @@ def decide(families, power_error, sizes_used):
         return "none", None, []
     if len(tied) > 1:
         return "undecided", None, tied
-    if error > EXACT_ERROR and against > POWER_FACTOR:
+    if error > EXACT_ERROR and against > POWER_FACTOR or power_rival(families[best], exponent):
         return "near", best, [best]
     return "named", best, [best]
 
@@ -196,10 +236,13 @@ def fit_points(sizes, values, floor=None):
     # The power law's error as the families' is measured: relative, not in logs.
     result.power_error = _relative(np.expm1(r))
 
-    result.families = {name: fit_family(n, y, lead, lower)
-                       for name, lead, lower, _ in FAMILIES}
+    result.families = {}
+    for name, lead, lower, _ in FAMILIES:
+        f = result.families[name] = fit_family(n, y, lead, lower)
+        f.power_rejected = rejects_power(n, y, f.a * lead(n) + f.b * lower(n), line)
     result.verdict, result.model, result.candidates = decide(
-        result.families, result.power_error, k)
+        result.families, result.power_error, k,
+        (result.exponent_low, result.exponent_high))
     if result.model:
         f = result.families[result.model]
         result.c, result.c_low, result.c_high = f.a, f.a_low, f.a_high
