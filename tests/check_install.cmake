@@ -60,4 +60,25 @@ if(PYTHON_PACKAGES)
   if(NOT result EQUAL 0 OR NOT imported MATCHES "^8 ${PREFIX}/")
     message(FATAL_ERROR "installed Python module did not import and sort: ${result} ${imported} ${error}")
   endif()
+  # Type checkers find the package's types: the mark and the compiled part's stub.
+  foreach(typed py.typed _core.pyi)
+    if(NOT EXISTS ${PREFIX}/${PYTHON_PACKAGES}/sortbench/${typed})
+      message(FATAL_ERROR "the module's ${typed} was not installed")
+    endif()
+  endforeach()
+  # A prefix that is Python's user base (cmake --install build --prefix ~/.local) puts the
+  # packages in its site-packages, where the interpreter looks without PYTHONPATH.
+  execute_process(COMMAND ${MODULE_PYTHON} -c
+                          "import site, sys; print(site.getuserbase(), site.getusersitepackages(), sep=';', end='')"
+                  OUTPUT_VARIABLE user_site)
+  list(GET user_site 0 user_base)
+  list(GET user_site 1 user_packages)
+  file(REMOVE_RECURSE ${PREFIX}-user)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${PREFIX}-user
+                          ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${user_base}
+                  RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}-user${user_packages}/sortbench/__init__.py)
+    message(FATAL_ERROR "an install into the user base did not put sortbench in ${user_packages}: ${result}")
+  endif()
+  file(REMOVE_RECURSE ${PREFIX}-user)
 endif()

@@ -247,6 +247,20 @@ class PlotTest(ToolCase):
         self.assertFalse((self.dir / "grid.jpg").exists())
 
 
+class BackendTest(unittest.TestCase):
+    def test_importing_the_figures_leaves_the_users_backend(self):
+        # A notebook imports the report's figures next to its own plots: only the command line
+        # picks a file backend, and only when the user has not chosen one.
+        import subprocess
+        from helpers import TOOLS
+        code = ("import matplotlib; import sortbench_report.render.figures; "
+                "print(matplotlib.get_backend().lower())")
+        env = dict(os.environ, MPLBACKEND="svg", PYTHONPATH=str(TOOLS))
+        out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True,
+                             text=True, check=True).stdout
+        self.assertEqual(out.strip(), "svg")
+
+
 class InterpreterTest(ToolCase):
     """The entry script under interpreters that lack modules, and the build's launcher."""
     CONTENT = log(*(result("Quicksort", "Random", n, n, n, 0.001 * n) for n in (10, 100, 1000)))
