@@ -10,6 +10,11 @@
 namespace {
 
 void Append(Trace* trace, const TraceEvent& event) {
+  // A refused growth ends the trace: retried on every later event, a growth of gigabytes
+  // took minutes to fail, and one that succeeded later would leave a hole in the events.
+  if (trace->truncated) {
+    return;
+  }
   if (trace->count == trace->capacity) {
     const std::int64_t wanted = trace->capacity > 0 ? 2 * trace->capacity : 1024;
     void* grown =

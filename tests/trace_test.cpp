@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -482,5 +483,52 @@ TEST(TraceProgramTest, WritesInputEventsOutputAndCounts) {
   EXPECT_NE(input(first.out), input(other.out));
   EXPECT_NE(first.out.find("\"seed\":7,"), std::string::npos);
 }
+
+#ifndef SORTBENCH_SANITIZED
+// The sanitizers reserve far more address space than this limit allows.
+// Storage refused once ends the trace: with room again later (here a block given back), no
+// further event is stored, so a truncated trace never has a hole in its middle.
+TEST(TraceStorageTest, StopsAtTheFirstRefusedGrowth) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) {
+      _exit(120);
+    }
+    std::fclose(statm);
+    const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlimit limit = {held + (256u << 20), held + (256u << 20)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+      _exit(121);
+    }
+    // All but some 32 MB of the room, given back once the trace is refused.
+    void* ballast = std::malloc(224u << 20);
+    if (ballast == nullptr) {
+      _exit(122);
+    }
+    Trace trace = {};
+    const TraceOperand a = InArray(0, 1);
+    for (std::int64_t k = 0; k < (1 << 24) && !trace.truncated; ++k) {
+      RecordAssignment(&trace, TraceRule::kCopy, a, a);
+    }
+    if (!trace.truncated) {
+      _exit(123);
+    }
+    std::free(ballast);
+    const std::int64_t kept = trace.count;
+    for (int k = 0; k < 1 << 20; ++k) {
+      RecordAssignment(&trace, TraceRule::kCopy, a, a);
+    }
+    const bool stopped = trace.count == kept && trace.truncated;
+    FreeTrace(&trace);
+    _exit(stopped ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: events stored after a refused growth";
+}
+#endif
 
 }  // namespace

@@ -44,6 +44,17 @@ def resident_bytes():
 
 
 def test_many_calls_do_not_grow_the_process():
+    options = os.environ.get("ASAN_OPTIONS", "")
+    if os.environ.get("SORTBENCH_SANITIZED") == "1" and "quarantine_size_mb=0" not in options:
+        # The sanitizers' allocator holds freed blocks back (256 MB of them) to catch a use
+        # after free, which reads as growth: measured again in a process that holds none.
+        finished = subprocess.run(
+            [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider",
+             f"{__file__}::test_many_calls_do_not_grow_the_process"],
+            capture_output=True, text=True, timeout=120, cwd=os.path.dirname(__file__),
+            env=dict(os.environ, ASAN_OPTIONS=options + ":quarantine_size_mb=0"))
+        assert finished.returncode == 0, finished.stdout[-3000:] + finished.stderr[-3000:]
+        return
     array = np.arange(16, 0, -1, dtype=np.int32)
 
     def calls(count):

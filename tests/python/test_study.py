@@ -1,5 +1,6 @@
 """sortbench.study: one table whatever runs it, interrupts that keep what is done, resuming."""
 
+import concurrent.futures
 import importlib
 import os
 import signal
@@ -145,6 +146,26 @@ def test_interrupt_of_a_pool_keeps_whole_batches(reference, monkeypatch, tmp_pat
     table = sortbench.study(METHODS, ARRANGEMENTS, SIZES, SEEDS, workers=2, progress=False,
                             resume=partial)
     pd.testing.assert_frame_equal(table, reference)
+
+
+def test_an_interrupt_while_batches_are_handed_out_keeps_those_that_ran(
+        reference, monkeypatch, small_batches):
+    # Ctrl-C once three batches are handed out and the first has run: its rows are kept.
+    real_submit = concurrent.futures.ProcessPoolExecutor.submit
+    handed = []
+
+    def submit(pool, *args, **kwargs):
+        if len(handed) == 3:
+            handed[0].result()
+            raise KeyboardInterrupt
+        handed.append(real_submit(pool, *args, **kwargs))
+        return handed[-1]
+
+    monkeypatch.setattr(concurrent.futures.ProcessPoolExecutor, "submit", submit)
+    partial = sortbench.study(METHODS, ARRANGEMENTS, SIZES, SEEDS, workers=2, progress=False)
+    assert partial.attrs["complete"] is False
+    assert 0 < len(partial) < len(reference)
+    assert len(reference.merge(partial, how="inner")) == len(partial)
 
 
 def test_a_dead_worker_loses_and_doubles_no_row(reference, monkeypatch, tmp_path,

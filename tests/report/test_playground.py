@@ -294,6 +294,20 @@ class PlaygroundTest(TempDirCase):
                 for message in messages:
                     self.assertIn(message, shown["message"])
                 self.assertEqual(shown["state"]["setup"], {"values": [4, 2, 1]})
+        # A wrong file pasted: a million bad tokens, or one bad token of a million characters.
+        # The message names the first few, cut short, and counts them all: a line, not megabytes.
+        for text, named, count in (
+                (" ".join("x%d" % k for k in range(10**6)), "\u201cx4\u201d (item 5)",
+                 "and 999995 more (1000000 bad items in all)"),
+                ("1 " + "y" * 10**6, "\u201c" + "y" * 24 + "\u2026\u201d (item 2)", None)):
+            with self.subTest(large=text[:4]):
+                shown = self.evaluate("playground.type(%s)" % json.dumps(text))
+                self.assertLess(len(shown["message"]), 400, shown["message"][:400])
+                self.assertIn(named, shown["message"])
+                if count:
+                    self.assertIn(count, shown["message"])
+                    self.assertNotIn("x5", shown["message"])
+                self.assertEqual(shown["state"]["setup"], {"values": [4, 2, 1]})
         # Numbers as people write them: a plus sign, a typographic minus, semicolons; what was
         # read is said back.
         for text, values, message in (("9 8\n7,6", [9, 8, 7, 6], ""),

@@ -195,6 +195,13 @@ class RefusalTest(TempDirCase):
              "counts.assignments is true"),
             ("pivot false", damaged(setter("events", 0, "pivot", False)), "event 0.pivot is false"),
             ("seed past 32 bits", damaged(setter("seed", 2 ** 32)), "seed is 4294967296"),
+            # A mergesort's scratch row exists only once a merge has said where it lies.
+            ("scratch before any merge", damaged(lambda t: t.update(method="mer", events=[
+                {"kind": "assignment", "rule": "copy",
+                 "target": {"place": "scratch", "at": 0, "value": 2},
+                 "source": {"place": "array", "at": 0, "value": 2}}],
+                counts={"assignments": 1, "comparisons": 0})),
+             "event 0.target lies in the scratch array before any merge"),
         ]
         for name, text, message in cases:
             with self.subTest(case=name):
@@ -373,6 +380,52 @@ class TeachingPageTest(TempDirCase):
                     want = 0 if value == 0 else max(abs(value) / (high - low) * full, least)
                     self.assertAlmostEqual(height, want, delta=0.011)
                 self.assertEqual(bool(shown["aux"]), method.startswith("mer"))
+
+    def test_mero_s_merge_on_ties_takes_what_its_lit_line_says(self):
+        # Mostly equal values: at every comparison of a merge the lit line, the words and the
+        # element the next step takes agree with the outcome, and a tie takes the left run's.
+        trace = run_trace("mero", "--values", "2,1,2,2,1,1,2,1,2,2,1,2,1")
+        script = """
+var P = window.SortbenchPage, p = P.panels[0], out = [];
+for (var t = 1; t <= P.steps; t++) {
+  P.go(t, true);
+  var lit = document.querySelectorAll('#' + p.id + '-code li.lit');
+  out.push([lit.length === 1 ? lit[0].textContent : lit.length,
+            document.getElementById(p.id + '-rule-text').textContent]);
+}
+done(out);
+"""
+        shown = self.show(self.page("ties", trace), script)
+        steps = counted(trace)
+        self.assertEqual(len(shown), len(steps))
+        line = {rule: text for _, text, rule in routines.descriptor("mero")["code"] if rule}
+        ties = 0
+        for t, (e, (lit, words)) in enumerate(zip(steps, shown), 1):
+            if e["rule"] != "merge-compare":
+                continue
+            where = "clock %d: %s" % (t, words)
+            left, right = e["first"], e["second"]
+            self.assertEqual((e["op"], e["outcome"]), (">", left["value"] > right["value"]), where)
+            self.assertIn(line["merge-compare"], lit, where)
+            self.assertIn("if items[li] > items[ri]: take ri, else take li", lit, where)
+            chosen = right if e["outcome"] else left
+            if left["value"] == right["value"]:
+                ties += 1
+                self.assertIn("a tie, which this merge breaks by taking the left run's", words,
+                              where)
+            else:
+                self.assertIn("the %s run's %d goes first" % (
+                    "right" if e["outcome"] else "left", chosen["value"]), words, where)
+            # The next step takes the chosen one, and says so under the name the comparison
+            # gave it.
+            take, (take_lit, take_words) = steps[t], shown[t]
+            self.assertEqual(take["rule"], "merge-take", where)
+            self.assertIn(line["merge-take"], take_lit, where)
+            self.assertEqual({k: take["source"][k] for k in ("place", "at", "value")},
+                             {k: chosen[k] for k in ("place", "at", "value")}, where)
+            named = words.split(" > ")[0 if chosen is left else 1].split(" = ")[0]
+            self.assertIn("from %s:" % named, take_words, where)
+        self.assertGreater(ties, 10)
 
     def test_two_traces_race_in_counted_operations(self):
         traces = [run_trace(m, "ran", "32", "--seed", "4") for m in ("qui", "quio")]

@@ -253,7 +253,10 @@ def _run_pool(todo, timed, workers, counts, bar):
                                             initializer=_ignore_interrupts)
         futures = {}
         try:
-            futures = {pool.submit(_sort_batch, [row for _, row in b], timed): b for b in batches}
+            # One by one into futures: an interrupt while the later ones are handed out keeps
+            # the batches that already ran.
+            for b in batches:
+                futures[pool.submit(_sort_batch, [row for _, row in b], timed)] = b
             for future in _futures.as_completed(futures):
                 _collect(futures[future], future.result(), counts, bar)
             batches = []
