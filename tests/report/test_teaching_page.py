@@ -411,8 +411,7 @@ done(out);
             chosen = right if e["outcome"] else left
             if left["value"] == right["value"]:
                 ties += 1
-                self.assertIn("a tie, which this merge breaks by taking the left run's", words,
-                              where)
+                self.assertIn("a tie, broken here: the left run's", words, where)
             else:
                 self.assertIn("the %s run's %d goes first" % (
                     "right" if e["outcome"] else "left", chosen["value"]), words, where)
