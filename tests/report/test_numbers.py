@@ -172,7 +172,7 @@ SCHEMA = {
                     "size"},
     "methods ratio": {"a", "a_values", "b", "b_values", "exact", "high", "low", "ratio"},
     "compare": {"alpha", "complete", "gate", "inconclusive", "metadata", "new", "old", "only_new",
-                "only_old", "paired", "regression", "rows", "run_summary", "same_seed", "seed",
+                "only_old", "paired", "pairing", "regression", "rows", "run_summary", "same_seed", "seed",
                 "summary", "threshold", "time_floor", "unit", "warnings"},
     "compare row": {"arrangement", "blocks", "change", "changed", "detectable", "exact", "high",
                     "interval", "low", "measure", "method", "new", "new_reps", "new_runs",

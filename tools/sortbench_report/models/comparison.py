@@ -4,7 +4,8 @@ Each side is one or more logs. With MIN_RUNS runs or more on both sides the unit
 comparison is the run (its median per experiment), so that whatever shifts a whole run (the
 CPU's state, the neighbours, the memory layout) counts as noise; with fewer, the repeats are
 the unit and such a shift cannot be told from a change. Runs made in pairs, old and new one
-after the other, are compared pair by pair, so that what the machine did to both cancels.
+after the other, are read pair by pair when that pays: what the machine did to both runs of a
+pair cancels, at the cost of half the degrees of freedom (choose_pairing).
 
 A row's verdict, the gate's status and every renderer follow one decision table (decide
 and gate below). The gate clears a comparison only when no time row's interval reaches the
@@ -13,6 +14,8 @@ threshold: a row that could still hide a regression of that size keeps it from 0
 
 import math
 from dataclasses import dataclass, field
+
+import numpy as np
 
 from .. import estimators, labels
 from ..estimators import geometric_mean, median
@@ -123,6 +126,15 @@ class Summary:
 
 
 @dataclass
+class Pairing:
+    recorded: bool           # the runs' metadata says they were made in pairs
+    by: str                  # "data", "--paired" or "--unpaired"
+    width_ratio: float = None  # the paired interval's expected width over the unpaired one's
+    rows: int = 0            # time rows the ratio is pooled over
+    pairs: int = 0
+
+
+@dataclass
 class Comparison:
     old: Side
     new: Side
@@ -130,13 +142,15 @@ class Comparison:
     alpha: float
     floor: float
     same_seed: bool = False
-    paired: bool = False     # the runs were made in pairs: old[i] beside new[i]
+    paired: bool = False     # read pair by pair: old[i] beside new[i]
     seed: int = None         # the one seed every run recorded, if they did
     warnings: list = field(default_factory=list)  # about the runs' metadata
     rows: list = field(default_factory=list)
     only_old: list = field(default_factory=list)   # (arrangement, method, size)
     only_new: list = field(default_factory=list)
     run_summary: Summary = None
+    pairing: "Pairing" = None  # how the reading was chosen; None when the runs were not
+                               # made in pairs and nothing asked for them
 
     @property
     def by_runs(self):
@@ -414,12 +428,53 @@ def _seconds(runs):
     return geometric_mean(medians)
 
 
+def choose_pairing(old_logs, new_logs, floor=labels.DEFAULT_TIME_FLOOR):
+    """Whether runs made in pairs (old_logs[i] beside new_logs[i]) are better read pair by
+    pair: (paired, width_ratio, rows).
+
+    Pairing removes the drift the two runs of a pair share and costs half the degrees of
+    freedom (n - 1 against 2n - 2). Over the time rows every pair holds (at or above the
+    floor), the variance of a pair's log ratio and the variance of a run's log median are
+    pooled, and the expected half-widths compared: t(n-1) sqrt(var_d / n) against
+    t(2n-2) sqrt(2 var / n). Pooling over all rows keeps the choice from following one row's
+    luck, and it looks at spreads only, never at the ratios. Read paired when the paired
+    interval is the narrower; with fewer than MIN_RUNS pairs or nothing to pool, as
+    recorded (width_ratio None)."""
+    n = len(old_logs)
+    if n != len(new_logs) or n < MIN_RUNS:
+        return True, None, 0
+    old, new = _index(old_logs), _index(new_logs)
+    ss_d = ss_r = 0.0
+    rows = 0
+    for key in old:
+        if key not in new or len(old[key]) != n or len(new[key]) != n:
+            continue
+        a = [median([r.seconds for r in old[key][i]]) for i in range(n)]
+        b = [median([r.seconds for r in new[key][i]]) for i in range(n)]
+        if min(a + b) < floor or min(a + b) <= 0:
+            continue
+        la, lb = np.log(a), np.log(b)
+        d = lb - la
+        ss_d += float(np.sum((d - d.mean()) ** 2))
+        ss_r += float(np.sum((la - la.mean()) ** 2) + np.sum((lb - lb.mean()) ** 2))
+        rows += 1
+    if not rows:
+        return True, None, 0
+    var_d, var_r = ss_d / (rows * (n - 1)), ss_r / (rows * (2 * n - 2))
+    if var_r == 0:
+        return var_d == 0, None if var_d == 0 else math.inf, rows
+    ratio = float(estimators.t_critical(n - 1) / estimators.t_critical(2 * n - 2)
+                  * math.sqrt(var_d / (2 * var_r)))
+    return ratio < 1, ratio, rows
+
+
 def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA,
             floor=labels.DEFAULT_TIME_FLOOR, same_seed=False, paired=None, metas=None):
     """Compare one or more logs per side (a single Log is taken as a list of one).
 
-    paired: True, old_logs[i] and new_logs[i] ran one after the other; False, take the runs
-    as independent whatever their metadata says; None, as the metadata says. metas: (old,
+    paired: True, old_logs[i] and new_logs[i] ran one after the other: read them so; False,
+    take the runs as independent whatever their metadata says; None, runs the metadata says
+    were made in pairs are read so when choose_pairing finds it pays. metas: (old,
     new), each run's metadata or None, from which the pairs and a seed every run shares are
     read.
     """
@@ -438,12 +493,20 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
             # The runner was stopped mid-run: the lines written so far look whole, but the
             # run is not.
             log.ended_by, log.ended_line = INTERRUPTED, None
-    if pair_order is not None and paired is not False:
+    pairing = None
+    if pair_order is not None:
         old_logs = [old_logs[i] for i in pair_order[0]]
         new_logs = [new_logs[i] for i in pair_order[1]]
         old_metas = [old_metas[i] for i in pair_order[0]]
         new_metas = [new_metas[i] for i in pair_order[1]]
-        paired = True
+    if pair_order is not None or paired:
+        pairing = Pairing(pair_order is not None, "data" if paired is None else
+                          "--paired" if paired else "--unpaired", pairs=len(old_logs))
+        if len(old_logs) == len(new_logs):
+            chosen, pairing.width_ratio, pairing.rows = choose_pairing(old_logs, new_logs,
+                                                                       floor)
+            if paired is None:
+                paired = chosen
     paired = bool(paired)
     if paired and len(old_logs) != len(new_logs):
         paired = False
@@ -456,6 +519,7 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
     old, new = _index(old_logs), _index(new_logs)
     cmp = Comparison(Side(old_logs, list(old_metas)), Side(new_logs, list(new_metas)),
                      threshold, alpha, floor, same_seed, paired, seed, warnings)
+    cmp.pairing = pairing
     cmp.only_old = sorted((k for k in old if k not in new), key=_order)
     cmp.only_new = sorted((k for k in new if k not in old), key=_order)
     exact_arrangements = labels.EXACT_ARRANGEMENTS + (

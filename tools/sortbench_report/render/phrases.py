@@ -185,7 +185,8 @@ def method_text(cmp):
               else "")
     exact = labels.EXACT_ARRANGEMENTS + (labels.SEEDED_ARRANGEMENTS if cmp.same_seed else ())
     seeded = (" (every run recorded seed %d)" % cmp.seed if cmp.seed is not None else "")
-    return [unit,
+    pairs = pairing_text(cmp)
+    return [unit] + ([pairs] if pairs else []) + [
             "%sCounts on %s are exact%s: any difference is CHANGED." % (
                 judged, ", ".join(exact[:-1]) + " and " + exact[-1], seeded),
             "Verdict: slower when q < %g and the interval lies above 1 with the ratio above "
@@ -198,6 +199,30 @@ def method_text(cmp):
             "half-width, as a factor). Times below %s are not judged." % (
                 cmp.alpha, _top(cmp), _bottom(cmp), _bottom(cmp), _top(cmp), t, _top(cmp),
                 fmt_time(cmp.floor))]
+
+
+def pairing_text(cmp):
+    """Which reading of runs made in pairs was used, and why; None when there were no pairs
+    to read."""
+    p = cmp.pairing
+    if p is None or not cmp.by_runs:
+        return None
+    made = "The runs were made in pairs" if p.recorded else "--paired: the runs are pairs"
+    read = "read pair by pair" if cmp.paired else "read as independent runs"
+    n = p.pairs
+    if p.width_ratio is None:
+        why = ("no time row every pair holds to weigh the pairing by" if p.by == "data"
+               else None)
+    else:
+        width = ("%.2f" % p.width_ratio if math.isfinite(p.width_ratio) else "infinitely")
+        why = ("over %s, the paired interval would be %s times as wide as the independent "
+               "runs' (%d against %d degrees of freedom a row; the drift the pairs share %s)"
+               % (plural(p.rows, "time row"), width, n - 1, 2 * n - 2,
+                  "outweighs that" if p.width_ratio < 1 else "does not make up for it"))
+    if p.by != "data":
+        text = "%s; %s as %s asks" % (made, read, p.by)
+        return text + ("; " + why if why else "") + "."
+    return "%s; %s: %s." % (made, read, why)
 
 
 def _share(x):
