@@ -324,8 +324,8 @@ def summary_text(cmp):
                      "the runs excludes 1: either every method changed alike, or the machine "
                      "did between the two sides%s." % (
                          max(s.slower_side, s.faster_side), s.rows,
-                         "" if cmp.paired or cmp.pairing else "; runs made in pairs (sortbench-ab) tell "
-                         "the two apart"))
+                         "" if cmp.paired or cmp.pairing else
+                         "; runs made in pairs (sortbench-ab) tell the two apart"))
     return lines
 
 
