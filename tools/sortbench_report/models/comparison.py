@@ -104,6 +104,10 @@ class Row:
     runs_needed: int = None   # runs a side for the interval to stay below 1 + threshold
                               # in GATE_POWER of comparisons with no change
     blocks: str = None        # why this row keeps the gate from 0; None when it does not
+    detectable_low: float = None  # how much detectable may vary: its value at the ends of
+    detectable_high: float = None  # the variance's 95% interval
+    power: float = None       # share of comparisons like this one in which a change of
+                              # 1 + 2 threshold in this row alone is called slower
 
 
 @dataclass
@@ -123,6 +127,15 @@ class Summary:
     detectable: float = None
     runs_needed: int = None
     between_share: float = None  # share of a run's variance that is between runs
+    detectable_low: float = None
+    detectable_high: float = None
+    power_change: float = None   # the change the rows' power is given for (1 + 2 threshold)
+    power: float = None          # the median row's power at it, and the range over the rows
+    power_low: float = None
+    power_high: float = None
+    half_change: float = None    # the change the median row calls slower half the time
+    gate_runs: int = None        # runs a side for the gate to reach 0 in GATE_POWER of
+                                 # comparisons with no change, every row at once
 
 
 @dataclass
@@ -223,12 +236,16 @@ def _spread(values):
 
 
 def _run_power(row, old_runs, new_runs, pairs, threshold):
-    """runs_needed from the variance of a run's (or a pair's) log value."""
+    """runs_needed from the variance of a run's (or a pair's) log value; the variance, its
+    degrees of freedom and the standard error's scale are kept for the power."""
     if pairs:
-        var, _ = estimators.log_variance([[n / o for o, n in pairs]])
+        var, df = estimators.log_variance([[n / o for o, n in pairs]])
+        scale = math.sqrt(1 / len(pairs))
     else:
-        var, _ = estimators.log_variance([[median(r) for r in old_runs],
-                                          [median(r) for r in new_runs]])
+        var, df = estimators.log_variance([[median(r) for r in old_runs],
+                                           [median(r) for r in new_runs]])
+        scale = math.sqrt(1 / len(old_runs) + 1 / len(new_runs))
+    row.variance = (var, df, scale)
     row.runs_needed = estimators.runs_needed(var, threshold, pairs=bool(pairs),
                                              power=GATE_POWER)
 
@@ -262,6 +279,9 @@ def _estimate(row, old_runs, new_runs, by_runs, pairs, threshold):
         est = estimators.hodges_lehmann(a, b)
     row.ratio, row.low, row.high, row.p_value = est
     row.detectable = estimators.detectable(row.low, row.high)
+    if getattr(row, "variance", None):
+        row.detectable_low, row.detectable_high = estimators.detectable_range(
+            row.detectable, row.variance[1])
     if row.low is None:
         row.note = TOO_FEW % row.unit
 
@@ -386,6 +406,8 @@ def _run_summary(cmp, old, new):
         var, _ = estimators.log_variance([per_old, per_new])
     s.ratio, s.low, s.high = est.ratio, est.low, est.high
     s.detectable = estimators.detectable(s.low, s.high)
+    s.detectable_low, s.detectable_high = estimators.detectable_range(
+        s.detectable, len(per_old) - 1 if cmp.paired else len(per_old) + len(per_new) - 2)
     s.runs_needed = estimators.runs_needed(var, cmp.threshold, pairs=cmp.paired,
                                            power=GATE_POWER)
     s.between_share = _between_share(cmp, old, new, full)
@@ -575,4 +597,31 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
     for r in cmp.judged_times():
         r.blocks = blocks(r, threshold)
     cmp.run_summary = _run_summary(cmp, old, new)
+    _power(cmp)
     return cmp
+
+
+def _power(cmp):
+    """What the rows could call: each row's chance of calling a change of 1 + 2 threshold
+    slower, by the report's own rule, simulated from its own variance; the change the median
+    row calls half the time; the runs a side the gate needs to reach 0."""
+    s, t = cmp.run_summary, cmp.threshold
+    tested = sum(1 for r in cmp.rows if r.measure == "seconds" and r.q_value is not None)
+    rows = [r for r in cmp.judged_times() if getattr(r, "variance", None)
+            and r.variance[0] is not None]
+    if s is None or not rows:
+        return
+    s.power_change = 1 + 2 * t
+    for r in rows:
+        var, df, scale = r.variance
+        r.power = estimators.called_share(var, df, scale, s.power_change, t, tested, cmp.alpha)
+    known = sorted((r for r in rows if r.power is not None), key=lambda r: r.variance[0])
+    if known:
+        mid = known[(len(known) - 1) // 2]
+        s.power = mid.power
+        s.power_low = min(r.power for r in known)
+        s.power_high = max(r.power for r in known)
+        s.half_change = estimators.change_called(*mid.variance, t, tested, cmp.alpha)
+    need = estimators.gate_runs([r.variance[0] for r in rows], t, pairs=cmp.paired,
+                                power=GATE_POWER)
+    s.gate_runs = None if need is None else max(need, MIN_RUNS)
