@@ -17,12 +17,13 @@ METHODS = ("Quicksort", "Heapsort", "Mergesort")
 SIZES = (10000, 100000)
 
 
-def run(seed, noise, level=1.0, scale=lambda m: 1.0, reps=3):
+def run(seed, noise, level=1.0, scale=lambda m: 1.0, reps=3, row_scale=lambda m, n: 1.0):
     """One run's log text: every method on random input, times with log-normal noise of
     `noise`, the whole run at `level`; the counts of one array, as with one --seed."""
     rng = random.Random(seed)
     return log(*(result(m, "Random", n, 2 * n, 3 * n,
-                        level * scale(m) * 1e-8 * n * (k + 2) * math.exp(rng.gauss(0, noise)))
+                        level * scale(m) * row_scale(m, n) * 1e-8 * n * (k + 2)
+                        * math.exp(rng.gauss(0, noise)))
                  for _ in range(reps) for k, m in enumerate(METHODS) for n in SIZES))
 
 
@@ -233,6 +234,47 @@ class PairingChoiceTest(unittest.TestCase):
         self.assertEqual(comparison.choose_pairing(old, new), (True, None, 0))
         old, new = self.sides(3, 0.0, 0.02)
         self.assertEqual(comparison.choose_pairing(old, new, floor=1e9), (True, None, 0))
+
+
+class CallsTest(unittest.TestCase):
+    """The power the report states against the share of real calls in comparisons made the
+    same way: one repeat a run, so a run's log time has exactly the noise's variance."""
+    NOISE = 0.03
+
+    def comparisons(self, trials, runs, change=lambda m, n: 1.0):
+        for trial in range(trials):
+            old = [parse_log(run(1000 * trial + i, self.NOISE, reps=1)) for i in range(runs)]
+            new = [parse_log(run(1000 * trial + 500 + i, self.NOISE, reps=1, row_scale=change))
+                   for i in range(runs)]
+            yield comparison.compare(old, new)
+
+    def test_the_stated_share_of_calls_is_the_share_made(self):
+        # One experiment 10% slower, the rest unchanged: how often it is called slower, and
+        # what each comparison says of a 10% change in that row from its own variance.
+        key = ("Heapsort", 10000)
+        heap = lambda m, n: 1.10 if (m, n) == key else 1.0  # noqa: E731
+        calls, stated = [], []
+        for cmp in self.comparisons(200, 3, heap):
+            row, = [r for r in cmp.judged_times() if (r.method, r.size) == key]
+            calls.append(row.change == "slower")
+            stated.append(row.power)
+            self.assertEqual(cmp.run_summary.power_change, 1.10)
+        self.assertAlmostEqual(sum(stated) / len(stated), sum(calls) / len(calls), delta=0.08)
+
+    def test_the_runs_the_gate_needs_clear_it_with_no_change(self):
+        cmp = next(self.comparisons(1, 3))
+        need = cmp.run_summary.gate_runs
+        self.assertGreaterEqual(need, comparison.MIN_RUNS)
+        self.assertIn("about %d runs a side would do" % need, "".join(
+            __import__("sortbench_report.render.phrases", fromlist=["x"]).blind_text(cmp)))
+        cleared = [c.gate() == 0 for c in self.comparisons(40, need)]
+        self.assertGreaterEqual(sum(cleared) / len(cleared), 0.6)
+
+    def test_detectable_range_holds_the_detectable(self):
+        cmp = next(self.comparisons(1, 3))
+        for r in cmp.judged_times():
+            self.assertLess(r.detectable_low, r.detectable)
+            self.assertGreater(r.detectable_high, r.detectable)
 
 
 class LevelsTest(unittest.TestCase):

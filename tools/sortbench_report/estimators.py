@@ -271,9 +271,11 @@ POWER_BH_ROWS = 1000
 
 @functools.lru_cache(maxsize=None)
 def _draws(df):
-    """Standard normal draws and sqrt(chi2_df / df), for the estimate and its spread."""
+    """Standard normal draws and sqrt(chi2_df / df), for the estimate and its spread; and
+    sqrt(df / chi2_df), for the true spread given the one measured."""
     rng = np.random.default_rng((POWER_SEED, df))
-    return rng.standard_normal(POWER_DRAWS), np.sqrt(rng.chisquare(df, POWER_DRAWS) / df)
+    return (rng.standard_normal(POWER_DRAWS), np.sqrt(rng.chisquare(df, POWER_DRAWS) / df),
+            np.sqrt(df / rng.chisquare(df, POWER_DRAWS)))
 
 
 @functools.lru_cache(maxsize=None)
@@ -304,8 +306,11 @@ def called_share(variance, df, scale, change, threshold, rows, alpha):
     sqrt(1/n) for pairs). None without a variance."""
     if variance is None or not variance > 0 or df < 1:
         return None
-    z, s = _draws(df)
-    sd = math.sqrt(variance) * scale
+    z, s, truth = _draws(df)
+    # The true variance is not known: each draw takes one the measured one allows (its
+    # scaled inverse chi-square), so that few runs do not promise what their variance's
+    # luck alone would give.
+    sd = math.sqrt(variance) * scale * truth
     d = math.log(change) + sd * z
     called = (d >= _bh_critical(rows, alpha, df) * sd * s) & (d > math.log1p(threshold))
     return float(called.mean())

@@ -246,8 +246,8 @@ def _run_power(row, old_runs, new_runs, pairs, threshold):
                                            [median(r) for r in new_runs]])
         scale = math.sqrt(1 / len(old_runs) + 1 / len(new_runs))
     row.variance = (var, df, scale)
-    row.runs_needed = estimators.runs_needed(var, threshold, pairs=bool(pairs),
-                                             power=GATE_POWER)
+    row.runs_needed = _at_least_min(estimators.runs_needed(var, threshold, pairs=bool(pairs),
+                                                           power=GATE_POWER))
 
 
 def _estimate(row, old_runs, new_runs, by_runs, pairs, threshold):
@@ -408,8 +408,8 @@ def _run_summary(cmp, old, new):
     s.detectable = estimators.detectable(s.low, s.high)
     s.detectable_low, s.detectable_high = estimators.detectable_range(
         s.detectable, len(per_old) - 1 if cmp.paired else len(per_old) + len(per_new) - 2)
-    s.runs_needed = estimators.runs_needed(var, cmp.threshold, pairs=cmp.paired,
-                                           power=GATE_POWER)
+    s.runs_needed = _at_least_min(estimators.runs_needed(var, cmp.threshold, pairs=cmp.paired,
+                                                         power=GATE_POWER))
     s.between_share = _between_share(cmp, old, new, full)
     most = max(s.slower_side, s.faster_side)
     # Alike in size, not only in sign: one method 7% slower and the rest a hair above 1
@@ -624,4 +624,10 @@ def _power(cmp):
         s.half_change = estimators.change_called(*mid.variance, t, tested, cmp.alpha)
     need = estimators.gate_runs([r.variance[0] for r in rows], t, pairs=cmp.paired,
                                 power=GATE_POWER)
-    s.gate_runs = None if need is None else max(need, MIN_RUNS)
+    s.gate_runs = _at_least_min(need)
+
+
+def _at_least_min(runs):
+    """Fewer than MIN_RUNS a side give no interval over the runs, so the gate could only
+    say 5 with them."""
+    return None if runs is None else max(runs, MIN_RUNS)
