@@ -266,7 +266,7 @@ POWER_DRAWS = 4000
 POWER_SEED = 39
 # Past this many rows BH's level for one more row is taken as alpha / rows (the others all
 # unchanged and none called, as in all but about alpha of such comparisons).
-POWER_BH_ROWS = 1000
+POWER_BH_ROWS = 200
 
 
 @functools.lru_cache(maxsize=None)
