@@ -309,7 +309,7 @@ def summary_text(cmp):
                                               "slower" if level > 1 else "faster"))
     if s.detectable is not None:
         text = ("Power: the run summary tells a change of %s from none%s; for its interval "
-                "to stay below %s in %s of comparisons with no change, about %s runs a side "
+                "to stay below %s in %s comparisons with no change, about %s runs a side "
                 "would do" % (fmt_detectable(s.detectable),
                               _range(s.detectable_low, s.detectable_high), _top(cmp),
                               _share(GATE_POWER), fmt_runs(s.runs_needed)))
@@ -374,7 +374,7 @@ def blind_text(cmp):
                                                  highest.arrangement, highest.size, worst))
         need = cmp.run_summary.gate_runs if cmp.run_summary else None
         if need is not None:
-            parts.append("for no row's interval to reach %s in %s of comparisons with no "
+            parts.append("for no row's interval to reach %s in %s comparisons with no "
                          "change, every row at once, about %s %s a side would do" % (
                              _top(cmp), _share(GATE_POWER), fmt_runs(need),
                              "pairs" if cmp.paired else "runs"))
