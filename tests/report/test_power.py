@@ -17,12 +17,13 @@ METHODS = ("Quicksort", "Heapsort", "Mergesort")
 SIZES = (10000, 100000)
 
 
-def run(seed, noise, level=1.0, scale=lambda m: 1.0, reps=3):
+def run(seed, noise, level=1.0, scale=lambda m: 1.0, reps=3, row_scale=lambda m, n: 1.0):
     """One run's log text: every method on random input, times with log-normal noise of
     `noise`, the whole run at `level`; the counts of one array, as with one --seed."""
     rng = random.Random(seed)
     return log(*(result(m, "Random", n, 2 * n, 3 * n,
-                        level * scale(m) * 1e-8 * n * (k + 2) * math.exp(rng.gauss(0, noise)))
+                        level * scale(m) * row_scale(m, n) * 1e-8 * n * (k + 2)
+                        * math.exp(rng.gauss(0, noise)))
                  for _ in range(reps) for k, m in enumerate(METHODS) for n in SIZES))
 
 
@@ -190,6 +191,92 @@ class PairedTest(unittest.TestCase):
         self.assertAlmostEqual(row.new / row.old, row.ratio)
 
 
+class PairingChoiceTest(unittest.TestCase):
+    def sides(self, pairs, drift, noise, seed=0):
+        """Runs made in pairs: the machine's level drifts between pairs with a log sd of
+        exactly `drift`, both runs of a pair alike, with `noise` in each repeat."""
+        z = np.linspace(-1, 1, pairs)
+        z = np.random.default_rng(seed).permutation(z / z.std(ddof=1))
+        levels = [math.exp(drift * v) for v in z]
+        old = [parse_log(run(100 * seed + i, noise, level)) for i, level in enumerate(levels)]
+        new = [parse_log(run(100 * seed + 50 + i, noise, level))
+               for i, level in enumerate(levels)]
+        return old, new
+
+    def test_pairs_are_read_as_pairs_only_where_their_drift_pays_for_the_freedom(self):
+        # (pairs, drift between pairs, noise within a run, read paired)
+        cases = [(3, 0.2, 0.003, True),
+                 (3, 0.0, 0.02, False),
+                 # 3 pairs give 2 degrees of freedom against 4, 10 give 9 against 18: some
+                 # drift does not pay for the first; at 10 pairs a little more does.
+                 (3, 0.005, 0.02, False),
+                 (10, 0.015, 0.02, True),
+                 (10, 0.0, 0.02, False)]
+        for pairs, drift, noise, want in cases:
+            for seed in range(3):
+                with self.subTest(pairs=pairs, drift=drift, noise=noise, seed=seed):
+                    old, new = self.sides(pairs, drift, noise, seed)
+                    chosen, ratio, rows = comparison.choose_pairing(old, new)
+                    self.assertEqual(chosen, want, ratio)
+                    self.assertEqual(rows, 6)
+
+    def test_the_choice_ignores_the_ratios(self):
+        # A change is no drift: scaling the new side leaves the choice and its ratio alone.
+        old, new = self.sides(5, 0.05, 0.02)
+        slower = [parse_log(run(50 + i, 0.02, 1.0)) for i in range(5)]
+        self.assertEqual(comparison.choose_pairing(old, new)[0], True)
+        base = comparison.choose_pairing(old, slower)
+        scaled = [parse_log(run(50 + i, 0.02, 1.3)) for i in range(5)]
+        self.assertAlmostEqual(comparison.choose_pairing(old, scaled)[1], base[1], delta=0.01)
+
+    def test_too_few_pairs_or_nothing_to_weigh_keep_the_recorded_pairs(self):
+        old, new = self.sides(2, 0.0, 0.02)
+        self.assertEqual(comparison.choose_pairing(old, new), (True, None, 0))
+        old, new = self.sides(3, 0.0, 0.02)
+        self.assertEqual(comparison.choose_pairing(old, new, floor=1e9), (True, None, 0))
+
+
+class CallsTest(unittest.TestCase):
+    """The power the report states against the share of real calls in comparisons made the
+    same way: one repeat a run, so a run's log time has exactly the noise's variance."""
+    NOISE = 0.03
+
+    def comparisons(self, trials, runs, change=lambda m, n: 1.0):
+        for trial in range(trials):
+            old = [parse_log(run(1000 * trial + i, self.NOISE, reps=1)) for i in range(runs)]
+            new = [parse_log(run(1000 * trial + 500 + i, self.NOISE, reps=1, row_scale=change))
+                   for i in range(runs)]
+            yield comparison.compare(old, new)
+
+    def test_the_stated_share_of_calls_is_the_share_made(self):
+        # One experiment 10% slower, the rest unchanged: how often it is called slower, and
+        # what each comparison says of a 10% change in that row from its own variance.
+        key = ("Heapsort", 10000)
+        heap = lambda m, n: 1.10 if (m, n) == key else 1.0  # noqa: E731
+        calls, stated = [], []
+        for cmp in self.comparisons(200, 3, heap):
+            row, = [r for r in cmp.judged_times() if (r.method, r.size) == key]
+            calls.append(row.change == "slower")
+            stated.append(row.power)
+            self.assertEqual(cmp.run_summary.power_change, 1.10)
+        self.assertAlmostEqual(sum(stated) / len(stated), sum(calls) / len(calls), delta=0.08)
+
+    def test_the_runs_the_gate_needs_clear_it_with_no_change(self):
+        cmp = next(self.comparisons(1, 3))
+        need = cmp.run_summary.gate_runs
+        self.assertGreaterEqual(need, comparison.MIN_RUNS)
+        self.assertIn("about %d runs a side would do" % need, "".join(
+            __import__("sortbench_report.render.phrases", fromlist=["x"]).blind_text(cmp)))
+        cleared = [c.gate() == 0 for c in self.comparisons(40, need)]
+        self.assertGreaterEqual(sum(cleared) / len(cleared), 0.6)
+
+    def test_detectable_range_holds_the_detectable(self):
+        cmp = next(self.comparisons(1, 3))
+        for r in cmp.judged_times():
+            self.assertLess(r.detectable_low, r.detectable)
+            self.assertGreater(r.detectable_high, r.detectable)
+
+
 class LevelsTest(unittest.TestCase):
     def test_outlying_run_is_named_and_a_shift_within_the_runs_spread_is_not_machine_wide(self):
         old = [parse_log(run(s, 0.01, level)) for s, level in ((1, 1.0), (2, 1.01), (3, 1.3))]
@@ -233,6 +320,8 @@ class MetadataTest(TempDirCase):
         status, out, err = self.run_main("compare", *old, "--to", *new)
         self.assertEqual(status, 0, err)
         self.assertIn("the unit is the pair of runs", out)
+        self.assertRegex(out, r"The runs were made in pairs; read pair by pair: over 6 time "
+                         r"rows, the paired interval would be 0\.\d\d times as wide")
         self.assertIn("every run recorded seed 7", out)
         self.assertIn("CHANGED 20000 -> 20000/20001", out)
         self.assertIn("Runs (from their run.json): on h; c; k; seed 7; CPU 3", out)
@@ -241,6 +330,26 @@ class MetadataTest(TempDirCase):
         status, out, err = self.run_main("compare", *old, "--to", *new, "--unpaired")
         self.assertIn("the unit is the run (", out)
         self.assertNotIn("SLOWER", out)
+
+    def test_pairs_without_drift_are_read_as_independent_runs_unless_forced(self):
+        old = [self.make("old", p, run(p, 0.02)) for p in (1, 2, 3)]
+        new = [self.make("new", p, run(10 + p, 0.02)) for p in (1, 2, 3)]
+        # (extra arguments, unit, reading in the text, JSON's pairing "by")
+        cases = [((), "runs", "read as independent runs: over 6 time rows, the paired "
+                  "interval would be 1.", "data"),
+                 (("--paired",), "pairs", "read pair by pair as --paired asks; over 6", "--paired"),
+                 (("--unpaired",), "runs", "read as independent runs as --unpaired asks",
+                  "--unpaired")]
+        for extra, unit, text, by in cases:
+            with self.subTest(extra=extra):
+                status, out, err = self.run_main("compare", *old, "--to", *new, *extra,
+                                                 "--json", "c.json")
+                self.assertEqual(status, 0, err)
+                self.assertIn(text, out)
+                data = json.loads((self.dir / "c.json").read_text())
+                self.assertEqual((data["unit"], data["pairing"]["by"],
+                                  data["pairing"]["recorded"]), (unit, by, True))
+                self.assertGreater(data["pairing"]["width_ratio"], 1)
 
     def test_differing_machines_seeds_and_scripts_are_warned_of(self):
         # (what differs, metadata of the new run, warning)

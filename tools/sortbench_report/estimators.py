@@ -8,6 +8,7 @@ as a whole moves every value by the same amount.
 
 import functools
 import math
+import warnings
 from typing import NamedTuple
 
 import numpy as np
@@ -257,3 +258,129 @@ def runs_needed(variance, change, pairs=False, confidence=CONFIDENCE, power=None
         if reach <= target:
             return n
     return MOST_RUNS + 1
+
+
+# The power of the calling rule is simulated with these many draws from one fixed seed, so
+# that a report says the same every time it is made.
+POWER_DRAWS = 4000
+POWER_SEED = 39
+# Past this many rows BH's level for one more row is taken as alpha / rows (the others all
+# unchanged and none called, as in all but about alpha of such comparisons).
+POWER_BH_ROWS = 200
+
+
+@functools.lru_cache(maxsize=None)
+def _draws(df):
+    """Standard normal draws and sqrt(chi2_df / df), for the estimate and its spread; and
+    sqrt(df / chi2_df), for the true spread given the one measured."""
+    rng = np.random.default_rng((POWER_SEED, df))
+    return (rng.standard_normal(POWER_DRAWS), np.sqrt(rng.chisquare(df, POWER_DRAWS) / df),
+            np.sqrt(df / rng.chisquare(df, POWER_DRAWS)))
+
+
+@functools.lru_cache(maxsize=None)
+def _bh_critical(rows, alpha, df):
+    """Per draw, the t a row's statistic must reach for Benjamini-Hochberg over `rows` rows
+    to call it, the other rows unchanged: it is called when its p is at most
+    alpha (1 + R) / rows, R the calls among the others at the levels alpha (j + 1) / rows."""
+    if rows <= 1 or rows > POWER_BH_ROWS:
+        level = np.full(POWER_DRAWS, alpha / max(rows, 1))
+    else:
+        rng = np.random.default_rng((POWER_SEED, rows))
+        u = np.sort(rng.random((POWER_DRAWS, rows - 1)), axis=1)
+        below = u <= alpha * np.arange(2, rows + 1) / rows
+        # The step-up count: the last rank that is below its level.
+        last = np.where(below.any(axis=1),
+                        rows - 1 - np.argmax(below[:, ::-1], axis=1), 0)
+        level = alpha * (1 + last) / rows
+    return sps.t.isf(level / 2, df)
+
+
+def called_share(variance, df, scale, change, threshold, rows, alpha):
+    """The share of comparisons like this one in which a row whose time changed by the
+    factor `change` is called slower by the report's rule (significant after BH over `rows`
+    rows, the others unchanged; interval above 1; ratio above 1 + threshold).
+
+    variance: of one unit's log value (a run's median, or a pair's ratio), with df degrees
+    of freedom; scale: the standard error over the standard deviation (sqrt(1/m + 1/n), or
+    sqrt(1/n) for pairs). None without a variance."""
+    if variance is None or not variance > 0 or df < 1:
+        return None
+    z, s, truth = _draws(df)
+    # The true variance is not known: each draw takes one the measured one allows (its
+    # scaled inverse chi-square), so that few runs do not promise what their variance's
+    # luck alone would give.
+    sd = math.sqrt(variance) * scale * truth
+    d = math.log(change) + sd * z
+    called = (d >= _bh_critical(rows, alpha, df) * sd * s) & (d > math.log1p(threshold))
+    return float(called.mean())
+
+
+def change_called(variance, df, scale, threshold, rows, alpha, share=0.5):
+    """The change (a factor) called slower in `share` of comparisons like this one; the same
+    draws as called_share, so the two agree. None without a variance."""
+    if variance is None or not variance > 0 or df < 1:
+        return None
+    lo, hi = 0.0, math.log1p(threshold) + 1.0
+    while called_share(variance, df, scale, math.exp(hi), threshold, rows, alpha) < share:
+        lo, hi = hi, 2 * hi
+        if hi > 50:
+            return math.inf
+    for _ in range(30):
+        mid = (lo + hi) / 2
+        if called_share(variance, df, scale, math.exp(mid), threshold, rows, alpha) < share:
+            lo = mid
+        else:
+            hi = mid
+    return math.exp(hi)
+
+
+def detectable_range(half, df, confidence=CONFIDENCE):
+    """How much a detectable change (a half-width as a fraction) may vary: the half-width
+    at the ends of the variance's own chi-square interval, as (low, high) fractions."""
+    if half is None or df < 1:
+        return None, None
+    tail = (1 - confidence) / 2
+    h = math.log1p(half)
+    return (math.expm1(h * math.sqrt(df / sps.chi2.isf(tail, df))),
+            math.expm1(h * math.sqrt(df / sps.chi2.ppf(tail, df))))
+
+
+def gate_runs(variances, change, pairs=False, power=0.8, confidence=CONFIDENCE):
+    """Runs a side (pairs, with pairs) for no row's interval to reach 1 + change in `power`
+    of comparisons where nothing changed: every row at once, the rows taken as independent
+    (runs that shift as a whole make them agree, so this errs high). Each row's chance is
+    exact: its upper end stays below when a noncentral t exceeds the interval's quantile.
+    None without variances; MOST_RUNS + 1 when even MOST_RUNS do not do."""
+    v = np.asarray([x for x in variances if x is not None], float)
+    if not len(v):
+        return None
+    target = math.log1p(change)
+    v = v[v > 0]
+
+    def chance(n):
+        df = n - 1 if pairs else 2 * n - 2
+        scale = math.sqrt(1 / n if pairs else 2 / n)
+        if not len(v):
+            return 1.0
+        # Past 40 the chance is 1 to double precision, and SciPy's series falters.
+        nc = np.minimum(target / (np.sqrt(v) * scale), 40.0)
+        with warnings.catch_warnings():
+            # SciPy warns of an inexact series at small df; its values agree with a
+            # million-draw simulation to 0.001.
+            warnings.simplefilter("ignore", RuntimeWarning)
+            return float(np.prod(sps.nct.sf(t_critical(df, confidence), df, nc)))
+
+    if chance(MOST_RUNS) < power:
+        return MOST_RUNS + 1
+    lo, hi = 1, MOST_RUNS      # chance(lo) < power <= chance(hi)
+    if chance(2) >= power:
+        return 2
+    lo = 2
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if chance(mid) >= power:
+            hi = mid
+        else:
+            lo = mid
+    return hi

@@ -4,7 +4,8 @@ Each side is one or more logs. With MIN_RUNS runs or more on both sides the unit
 comparison is the run (its median per experiment), so that whatever shifts a whole run (the
 CPU's state, the neighbours, the memory layout) counts as noise; with fewer, the repeats are
 the unit and such a shift cannot be told from a change. Runs made in pairs, old and new one
-after the other, are compared pair by pair, so that what the machine did to both cancels.
+after the other, are read pair by pair when that pays: what the machine did to both runs of a
+pair cancels, at the cost of half the degrees of freedom (choose_pairing).
 
 A row's verdict, the gate's status and every renderer follow one decision table (decide
 and gate below). The gate clears a comparison only when no time row's interval reaches the
@@ -13,6 +14,8 @@ threshold: a row that could still hide a regression of that size keeps it from 0
 
 import math
 from dataclasses import dataclass, field
+
+import numpy as np
 
 from .. import estimators, labels
 from ..estimators import geometric_mean, median
@@ -101,6 +104,10 @@ class Row:
     runs_needed: int = None   # runs a side for the interval to stay below 1 + threshold
                               # in GATE_POWER of comparisons with no change
     blocks: str = None        # why this row keeps the gate from 0; None when it does not
+    detectable_low: float = None  # how much detectable may vary: its value at the ends of
+    detectable_high: float = None  # the variance's 95% interval
+    power: float = None       # share of comparisons like this one in which a change of
+                              # 1 + 2 threshold in this row alone is called slower
 
 
 @dataclass
@@ -120,6 +127,24 @@ class Summary:
     detectable: float = None
     runs_needed: int = None
     between_share: float = None  # share of a run's variance that is between runs
+    detectable_low: float = None
+    detectable_high: float = None
+    power_change: float = None   # the change the rows' power is given for (1 + 2 threshold)
+    power: float = None          # the median row's power at it, and the range over the rows
+    power_low: float = None
+    power_high: float = None
+    half_change: float = None    # the change the median row calls slower half the time
+    gate_runs: int = None        # runs a side for the gate to reach 0 in GATE_POWER of
+                                 # comparisons with no change, every row at once
+
+
+@dataclass
+class Pairing:
+    recorded: bool           # the runs' metadata says they were made in pairs
+    by: str                  # "data", "--paired" or "--unpaired"
+    width_ratio: float = None  # the paired interval's expected width over the unpaired one's
+    rows: int = 0            # time rows the ratio is pooled over
+    pairs: int = 0
 
 
 @dataclass
@@ -130,13 +155,15 @@ class Comparison:
     alpha: float
     floor: float
     same_seed: bool = False
-    paired: bool = False     # the runs were made in pairs: old[i] beside new[i]
+    paired: bool = False     # read pair by pair: old[i] beside new[i]
     seed: int = None         # the one seed every run recorded, if they did
     warnings: list = field(default_factory=list)  # about the runs' metadata
     rows: list = field(default_factory=list)
     only_old: list = field(default_factory=list)   # (arrangement, method, size)
     only_new: list = field(default_factory=list)
     run_summary: Summary = None
+    pairing: "Pairing" = None  # how the reading was chosen; None when the runs were not
+                               # made in pairs and nothing asked for them
 
     @property
     def by_runs(self):
@@ -209,14 +236,18 @@ def _spread(values):
 
 
 def _run_power(row, old_runs, new_runs, pairs, threshold):
-    """runs_needed from the variance of a run's (or a pair's) log value."""
+    """runs_needed from the variance of a run's (or a pair's) log value; the variance, its
+    degrees of freedom and the standard error's scale are kept for the power."""
     if pairs:
-        var, _ = estimators.log_variance([[n / o for o, n in pairs]])
+        var, df = estimators.log_variance([[n / o for o, n in pairs]])
+        scale = math.sqrt(1 / len(pairs))
     else:
-        var, _ = estimators.log_variance([[median(r) for r in old_runs],
-                                          [median(r) for r in new_runs]])
-    row.runs_needed = estimators.runs_needed(var, threshold, pairs=bool(pairs),
-                                             power=GATE_POWER)
+        var, df = estimators.log_variance([[median(r) for r in old_runs],
+                                           [median(r) for r in new_runs]])
+        scale = math.sqrt(1 / len(old_runs) + 1 / len(new_runs))
+    row.variance = (var, df, scale)
+    row.runs_needed = _at_least_min(estimators.runs_needed(var, threshold, pairs=bool(pairs),
+                                                           power=GATE_POWER))
 
 
 def _estimate(row, old_runs, new_runs, by_runs, pairs, threshold):
@@ -248,6 +279,9 @@ def _estimate(row, old_runs, new_runs, by_runs, pairs, threshold):
         est = estimators.hodges_lehmann(a, b)
     row.ratio, row.low, row.high, row.p_value = est
     row.detectable = estimators.detectable(row.low, row.high)
+    if getattr(row, "variance", None):
+        row.detectable_low, row.detectable_high = estimators.detectable_range(
+            row.detectable, row.variance[1])
     if row.low is None:
         row.note = TOO_FEW % row.unit
 
@@ -372,8 +406,10 @@ def _run_summary(cmp, old, new):
         var, _ = estimators.log_variance([per_old, per_new])
     s.ratio, s.low, s.high = est.ratio, est.low, est.high
     s.detectable = estimators.detectable(s.low, s.high)
-    s.runs_needed = estimators.runs_needed(var, cmp.threshold, pairs=cmp.paired,
-                                           power=GATE_POWER)
+    s.detectable_low, s.detectable_high = estimators.detectable_range(
+        s.detectable, len(per_old) - 1 if cmp.paired else len(per_old) + len(per_new) - 2)
+    s.runs_needed = _at_least_min(estimators.runs_needed(var, cmp.threshold, pairs=cmp.paired,
+                                                         power=GATE_POWER))
     s.between_share = _between_share(cmp, old, new, full)
     most = max(s.slower_side, s.faster_side)
     # Alike in size, not only in sign: one method 7% slower and the rest a hair above 1
@@ -414,12 +450,53 @@ def _seconds(runs):
     return geometric_mean(medians)
 
 
+def choose_pairing(old_logs, new_logs, floor=labels.DEFAULT_TIME_FLOOR):
+    """Whether runs made in pairs (old_logs[i] beside new_logs[i]) are better read pair by
+    pair: (paired, width_ratio, rows).
+
+    Pairing removes the drift the two runs of a pair share and costs half the degrees of
+    freedom (n - 1 against 2n - 2). Over the time rows every pair holds (at or above the
+    floor), the variance of a pair's log ratio and the variance of a run's log median are
+    pooled, and the expected half-widths compared: t(n-1) sqrt(var_d / n) against
+    t(2n-2) sqrt(2 var / n). Pooling over all rows keeps the choice from following one row's
+    luck, and it looks at spreads only, never at the ratios. Read paired when the paired
+    interval is the narrower; with fewer than MIN_RUNS pairs or nothing to pool, as
+    recorded (width_ratio None)."""
+    n = len(old_logs)
+    if n != len(new_logs) or n < MIN_RUNS:
+        return True, None, 0
+    old, new = _index(old_logs), _index(new_logs)
+    ss_d = ss_r = 0.0
+    rows = 0
+    for key in old:
+        if key not in new or len(old[key]) != n or len(new[key]) != n:
+            continue
+        a = [median([r.seconds for r in old[key][i]]) for i in range(n)]
+        b = [median([r.seconds for r in new[key][i]]) for i in range(n)]
+        if min(a + b) < floor or min(a + b) <= 0:
+            continue
+        la, lb = np.log(a), np.log(b)
+        d = lb - la
+        ss_d += float(np.sum((d - d.mean()) ** 2))
+        ss_r += float(np.sum((la - la.mean()) ** 2) + np.sum((lb - lb.mean()) ** 2))
+        rows += 1
+    if not rows:
+        return True, None, 0
+    var_d, var_r = ss_d / (rows * (n - 1)), ss_r / (rows * (2 * n - 2))
+    if var_r == 0:
+        return var_d == 0, None if var_d == 0 else math.inf, rows
+    ratio = float(estimators.t_critical(n - 1) / estimators.t_critical(2 * n - 2)
+                  * math.sqrt(var_d / (2 * var_r)))
+    return ratio < 1, ratio, rows
+
+
 def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA,
             floor=labels.DEFAULT_TIME_FLOOR, same_seed=False, paired=None, metas=None):
     """Compare one or more logs per side (a single Log is taken as a list of one).
 
-    paired: True, old_logs[i] and new_logs[i] ran one after the other; False, take the runs
-    as independent whatever their metadata says; None, as the metadata says. metas: (old,
+    paired: True, old_logs[i] and new_logs[i] ran one after the other: read them so; False,
+    take the runs as independent whatever their metadata says; None, runs the metadata says
+    were made in pairs are read so when choose_pairing finds it pays. metas: (old,
     new), each run's metadata or None, from which the pairs and a seed every run shares are
     read.
     """
@@ -438,12 +515,20 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
             # The runner was stopped mid-run: the lines written so far look whole, but the
             # run is not.
             log.ended_by, log.ended_line = INTERRUPTED, None
-    if pair_order is not None and paired is not False:
+    pairing = None
+    if pair_order is not None:
         old_logs = [old_logs[i] for i in pair_order[0]]
         new_logs = [new_logs[i] for i in pair_order[1]]
         old_metas = [old_metas[i] for i in pair_order[0]]
         new_metas = [new_metas[i] for i in pair_order[1]]
-        paired = True
+    if pair_order is not None or paired:
+        pairing = Pairing(pair_order is not None, "data" if paired is None else
+                          "--paired" if paired else "--unpaired", pairs=len(old_logs))
+        if len(old_logs) == len(new_logs):
+            chosen, pairing.width_ratio, pairing.rows = choose_pairing(old_logs, new_logs,
+                                                                       floor)
+            if paired is None:
+                paired = chosen
     paired = bool(paired)
     if paired and len(old_logs) != len(new_logs):
         paired = False
@@ -456,6 +541,7 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
     old, new = _index(old_logs), _index(new_logs)
     cmp = Comparison(Side(old_logs, list(old_metas)), Side(new_logs, list(new_metas)),
                      threshold, alpha, floor, same_seed, paired, seed, warnings)
+    cmp.pairing = pairing
     cmp.only_old = sorted((k for k in old if k not in new), key=_order)
     cmp.only_new = sorted((k for k in new if k not in old), key=_order)
     exact_arrangements = labels.EXACT_ARRANGEMENTS + (
@@ -511,4 +597,37 @@ def compare(old_logs, new_logs, threshold=DEFAULT_THRESHOLD, alpha=DEFAULT_ALPHA
     for r in cmp.judged_times():
         r.blocks = blocks(r, threshold)
     cmp.run_summary = _run_summary(cmp, old, new)
+    _power(cmp)
     return cmp
+
+
+def _power(cmp):
+    """What the rows could call: each row's chance of calling a change of 1 + 2 threshold
+    slower, by the report's own rule, simulated from its own variance; the change the median
+    row calls half the time; the runs a side the gate needs to reach 0."""
+    s, t = cmp.run_summary, cmp.threshold
+    tested = sum(1 for r in cmp.rows if r.measure == "seconds" and r.q_value is not None)
+    rows = [r for r in cmp.judged_times() if getattr(r, "variance", None)
+            and r.variance[0] is not None]
+    if s is None or not rows:
+        return
+    s.power_change = 1 + 2 * t
+    for r in rows:
+        var, df, scale = r.variance
+        r.power = estimators.called_share(var, df, scale, s.power_change, t, tested, cmp.alpha)
+    known = sorted((r for r in rows if r.power is not None), key=lambda r: r.variance[0])
+    if known:
+        mid = known[(len(known) - 1) // 2]
+        s.power = mid.power
+        s.power_low = min(r.power for r in known)
+        s.power_high = max(r.power for r in known)
+        s.half_change = estimators.change_called(*mid.variance, t, tested, cmp.alpha)
+    need = estimators.gate_runs([r.variance[0] for r in rows], t, pairs=cmp.paired,
+                                power=GATE_POWER)
+    s.gate_runs = _at_least_min(need)
+
+
+def _at_least_min(runs):
+    """Fewer than MIN_RUNS a side give no interval over the runs, so the gate could only
+    say 5 with them."""
+    return None if runs is None else max(runs, MIN_RUNS)

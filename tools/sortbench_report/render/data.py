@@ -93,7 +93,10 @@ def compare_json(cmp, old_run, new_run):
     return {"old": old_run, "new": new_run, "threshold": cmp.threshold, "alpha": cmp.alpha,
             "time_floor": cmp.floor, "same_seed": cmp.same_seed,
             "unit": ("pairs" if cmp.paired else "runs") if cmp.by_runs else "repeats",
-            "paired": cmp.paired, "seed": cmp.seed, "warnings": cmp.warnings,
+            "paired": cmp.paired,
+            "pairing": None if cmp.pairing is None else {
+                k: _finite(v) for k, v in asdict(cmp.pairing).items()},
+            "seed": cmp.seed, "warnings": cmp.warnings,
             "metadata": {"old": cmp.old.metas, "new": cmp.new.metas},
             "complete": not cmp.incomplete,
             "rows": rows, "only_old": keys(cmp.only_old), "only_new": keys(cmp.only_new),

@@ -185,7 +185,8 @@ def method_text(cmp):
               else "")
     exact = labels.EXACT_ARRANGEMENTS + (labels.SEEDED_ARRANGEMENTS if cmp.same_seed else ())
     seeded = (" (every run recorded seed %d)" % cmp.seed if cmp.seed is not None else "")
-    return [unit,
+    pairs = pairing_text(cmp)
+    return [unit] + ([pairs] if pairs else []) + [
             "%sCounts on %s are exact%s: any difference is CHANGED." % (
                 judged, ", ".join(exact[:-1]) + " and " + exact[-1], seeded),
             "Verdict: slower when q < %g and the interval lies above 1 with the ratio above "
@@ -198,6 +199,30 @@ def method_text(cmp):
             "half-width, as a factor). Times below %s are not judged." % (
                 cmp.alpha, _top(cmp), _bottom(cmp), _bottom(cmp), _top(cmp), t, _top(cmp),
                 fmt_time(cmp.floor))]
+
+
+def pairing_text(cmp):
+    """Which reading of runs made in pairs was used, and why; None when there were no pairs
+    to read."""
+    p = cmp.pairing
+    if p is None or not cmp.by_runs:
+        return None
+    made = "The runs were made in pairs" if p.recorded else "--paired: the runs are pairs"
+    read = "read pair by pair" if cmp.paired else "read as independent runs"
+    n = p.pairs
+    if p.width_ratio is None:
+        why = ("no time row every pair holds to weigh the pairing by" if p.by == "data"
+               else None)
+    else:
+        width = ("%.2f" % p.width_ratio if math.isfinite(p.width_ratio) else "infinitely")
+        why = ("over %s, the paired interval would be %s times as wide as the independent "
+               "runs' (%d against %d degrees of freedom a row; the drift the pairs share %s)"
+               % (plural(p.rows, "time row"), width, n - 1, 2 * n - 2,
+                  "outweighs that" if p.width_ratio < 1 else "does not make up for it"))
+    if p.by != "data":
+        text = "%s; %s as %s asks" % (made, read, p.by)
+        return text + ("; " + why if why else "") + "."
+    return "%s; %s: %s." % (made, read, why)
 
 
 def _share(x):
@@ -283,10 +308,11 @@ def summary_text(cmp):
                                               fmt_pct(abs(level - 1)),
                                               "slower" if level > 1 else "faster"))
     if s.detectable is not None:
-        text = ("Power: the run summary tells a change of %s from none; for its interval "
-                "to stay below %s in %s of comparisons with no change, about %s runs a side "
-                "would do" % (fmt_detectable(s.detectable), _top(cmp), _share(GATE_POWER),
-                              fmt_runs(s.runs_needed)))
+        text = ("Power: the run summary tells a change of %s from none%s; for its interval "
+                "to stay below %s in %s comparisons with no change, about %s runs a side "
+                "would do" % (fmt_detectable(s.detectable),
+                              _range(s.detectable_low, s.detectable_high), _top(cmp),
+                              _share(GATE_POWER), fmt_runs(s.runs_needed)))
         if s.between_share is not None:
             text += ("; %s of a run's variance lies between runs (Kalibera and Jones), so "
                      "%s" % (fmt_pct(s.between_share),
@@ -294,14 +320,44 @@ def summary_text(cmp):
                              if s.between_share >= 0.5 else
                              "more repeats per run help as much as more runs"))
         lines.append(text + ".")
+    if s.power is not None:
+        lines.append(calls_text(cmp))
     if s.together:
         lines.append("Warning: %d of %d experiments moved the same way and the interval over "
                      "the runs excludes 1: either every method changed alike, or the machine "
                      "did between the two sides%s." % (
                          max(s.slower_side, s.faster_side), s.rows,
-                         "" if cmp.paired else "; runs made in pairs (sortbench-ab) tell "
-                         "the two apart"))
+                         "" if cmp.paired or cmp.pairing else
+                         "; runs made in pairs (sortbench-ab) tell the two apart"))
     return lines
+
+
+def _range(low, high):
+    """" (it may be ×/÷1.06 to ×/÷1.61)": how much a detectable change may vary."""
+    if low is None or high is None:
+        return ""
+    return " (at its variance's 95%% limits %s to %s)" % (fmt_detectable(low),
+                                                         fmt_detectable(high))
+
+
+def _pct(x):
+    """A share of comparisons, rounded as a simulation of a few thousand draws allows."""
+    return "%d%%" % round(100 * x) if x >= 0.01 or x == 0 else "under 1%"
+
+
+def calls_text(cmp):
+    """What a change would get: "a change of X would be called slower in about Y% of
+    comparisons like this one", by the report's own rule."""
+    s = cmp.run_summary
+    half = ("more than %s" % fmt_ratio(50) if math.isinf(s.half_change)
+            else "×" + fmt_ratio(s.half_change)) if s.half_change is not None else None
+    text = ("Power: a change of ×%s in one experiment would be called slower in about %s "
+            "of comparisons like this one (the median row; %s to %s over the rows), "
+            % (fmt_ratio(s.power_change), _pct(s.power), _pct(s.power_low), _pct(s.power_high)))
+    if half:
+        text += "and one of %s in about half; " % half
+    return text + ("simulated from each row's own variance between and within runs with the "
+                   "calling rule above, seeded.")
 
 
 def blind_text(cmp):
@@ -316,11 +372,12 @@ def blind_text(cmp):
                      "highest: %s %s %d, %s)" % (len(blind), len(cmp.judged_times()),
                                                  _top(cmp), highest.method,
                                                  highest.arrangement, highest.size, worst))
-        needs = [r.runs_needed for r in blind]
-        if None not in needs:
-            parts.append("for every row's interval to stay below %s in %s of comparisons "
-                         "with no change, about %s runs a side would do" % (
-                             _top(cmp), _share(GATE_POWER), fmt_runs(max(needs))))
+        need = cmp.run_summary.gate_runs if cmp.run_summary else None
+        if need is not None:
+            parts.append("for no row's interval to reach %s in %s comparisons with no "
+                         "change, every row at once, about %s %s a side would do" % (
+                             _top(cmp), _share(GATE_POWER), fmt_runs(need),
+                             "pairs" if cmp.paired else "runs"))
     s = cmp.summary_blocks()
     if s is not None:
         parts.append("the run summary has %s" % s)
