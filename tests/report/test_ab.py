@@ -230,7 +230,7 @@ class UntilDecidedTest(TempDirCase):
         proc = self.ab(1.0, 0.3, "--max-runs", "4")
         self.assertEqual(proc.returncode, 5, proc.stdout + proc.stderr)
         self.assertIn("look 2 after 4 pairs: 2 of 2 time rows undecided", proc.stdout)
-        self.assertIn("the budget was spent with 2 rows undecided", proc.stdout)
+        self.assertIn("the budget was spent with 2 undecided", proc.stdout)
         data = self.decision()
         self.assertEqual((data["stopped"], data["looks"], data["pairs"]), ("budget", 2, 4))
         self.assertEqual([h["pairs"] for h in data["history"]], [3, 4])

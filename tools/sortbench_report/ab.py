@@ -401,7 +401,7 @@ class Looks:
             "Until decided: %d looks, after %d to %d pairs; %s." % (
                 len(self.history), self.history[0]["pairs"] if self.history else 0, pairs,
                 "every time row decided" if stopped == "decided" else
-                "the budget was spent with %d rows undecided" % self.history[-1]["undecided"]
+                "the budget was spent with %d undecided" % self.history[-1]["undecided"]
                 if stopped == "budget" else "stopped by a failed run"),
             "Intervals: the %s; %.4g per row (alpha %.3g over %d time rows, Bonferroni), "
             "threshold %.3g." % (sequential.NAME, sequential.row_alpha(self.alpha, self.family),
