@@ -56,17 +56,21 @@ def make(args):
     args.out.mkdir(parents=True, exist_ok=True)
     script = args.out / "in.txt"
     script.write_text(args.script.read_text() if args.script else default_script())
-    new = args.program
+    old = new = args.program
     if args.scale != 1.0:
-        new = args.out / "slowed"
+        # Both sides through the wrapper, the old one with a factor of 1: a program started
+        # by another, with another argv and environment, may itself run at another speed.
         pattern = r"(%s)( +)([0-9.]+);" % logformat.TIME_LABEL
-        new.write_text(WRAPPER % (str(args.program.resolve()), args.scale, args.method,
-                                  pattern, logformat.TIME_FORMAT))
-        new.chmod(0o755)
+        for name, factor in (("unchanged", 1.0), ("slowed", args.scale)):
+            path = args.out / name
+            path.write_text(WRAPPER % (str(args.program.resolve()), factor, args.method,
+                                       pattern, logformat.TIME_FORMAT))
+            path.chmod(0o755)
+        old, new = args.out / "unchanged", args.out / "slowed"
     for t in range(args.first, args.first + args.trials):
         out = args.out / ("trial%d" % t)
-        done = subprocess.run([sys.executable, str(TOOLS / "sortbench-ab"), str(args.program),
-                               str(new), str(script), "--until-decided", "--max-runs",
+        done = subprocess.run([sys.executable, str(TOOLS / "sortbench-ab"), str(old), str(new),
+                               str(script), "--until-decided", "--max-runs",
                                str(args.max_runs), "--cpu", str(args.cpu), "--seed",
                                str(100 + t), "--out", str(out), "--fail-on-regression"],
                               stdout=subprocess.PIPE, text=True)
@@ -95,6 +99,11 @@ def analyse(out):
             within, ", ".join("%s %s %d %s" % (r["method"], r["arrangement"], r["size"],
                                                r["change"]) for r in calls) or "none",
             min(loads or [0]), max(loads or [0])))
+    called = [r["decided_at"] for _, d, calls, _ in rows for r in calls
+              if r.get("decided_at")]
+    if called:
+        print("\nrows called: %d, decided after %g pairs in the median (%d-%d)" % (
+            len(called), statistics.median(called), min(called), max(called)))
     pairs = [d["pairs"] for _, d, _, _ in rows]
     print("\n%d trials; pairs: median %g (%d-%d); gates: %s" % (
         len(rows), statistics.median(pairs), min(pairs), max(pairs),

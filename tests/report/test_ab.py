@@ -221,6 +221,8 @@ class UntilDecidedTest(TempDirCase):
                 self.assertLess(pairs, 12)
                 self.assertEqual(data["looks"], pairs - 2)
                 self.assertIn("Until decided: %d looks" % data["looks"], proc.stdout)
+                # The last row was decided at the look that stopped the runner.
+                self.assertEqual(max(r["decided_at"] for r in data["rows"]), pairs)
                 heap = [r for r in data["rows"] if r["method"] == "Heapsort"][0]
                 self.assertEqual(heap["change"], verdict.lower())
                 if factor != 1.0:

@@ -326,6 +326,7 @@ class Looks:
                       else comparison.DEFAULT_ALPHA)
         self.bounds = {}
         self.history = []
+        self.decided_at = {}     # key -> the pairs at the look that decided the row
         self.result = {}
         self.cmp = None
         self.family = None
@@ -354,6 +355,9 @@ class Looks:
         self.cmp = cmp
         self._apply()
         undecided = [k for k, r in self.result.items() if not sequential.decided(r["change"])]
+        for k in self.result:
+            if k not in undecided:
+                self.decided_at.setdefault(k, pairs)
         self.history.append({"pairs": pairs, "undecided": len(undecided)})
         return not undecided
 
@@ -428,7 +432,8 @@ class Looks:
                 "history": self.history, "gate": self.status(),
                 "changed_counts": len(changed),
                 "rows": [{"method": k[1], "arrangement": k[0], "size": k[2],
-                          "pairs": r["pairs"], "ratio": r["ratio"], "low": r["low"],
+                          "pairs": r["pairs"], "decided_at": self.decided_at.get(k),
+                          "ratio": r["ratio"], "low": r["low"],
                           "high": r["high"], "change": r["change"], "note": r["note"]}
                          for k, r in self.result.items()]}
         return "\n".join(lines) + "\n", data
