@@ -62,6 +62,11 @@ class RunnerTest(TempDirCase):
             # Options the comparison reads are checked before the first run, not after all.
             ([PROGRAM, PROGRAM, "--runs", "1", "--threshold", "abc"], "not a number: 'abc'"),
             ([PROGRAM, PROGRAM, "--runs", "1", "--alpha", "7"], "must lie between 0 and 1"),
+            ([PROGRAM, PROGRAM], "give --runs N, or --until-decided"),
+            ([PROGRAM, PROGRAM, "--runs", "3", "--max-runs", "5"], "needs --until-decided"),
+            ([PROGRAM, PROGRAM, "--until-decided", "--runs", "6", "--max-runs", "5"],
+             "--max-runs 5 is below --runs 6"),
+            ([PROGRAM, PROGRAM, "--until-decided", "--no-report"], "cannot be --no-report"),
         ]:
             with self.subTest(message):
                 proc = self.run_tool(*args, command=AB)
@@ -158,6 +163,79 @@ class StubRunnerTest(TempDirCase):
         proc = self.run_tool("compare", log_path, "--to", log_path, "--fail-on-regression")
         self.assertEqual(proc.returncode, 4, proc.stderr)
         self.assertIn("INCOMPLETE: its run was stopped before the end", proc.stdout)
+
+
+# A stand-in whose times are planted: each pair's level drifts (and cancels in the pair),
+# each run adds its own noise, and Heapsort is FACTOR times slower.
+TIMED = """#!/usr/bin/python3
+import os, random, sys
+sys.path.insert(0, %r)
+from sortbench_report.logformat import format_line
+if sys.argv[1:] == ["--version"]:
+    print("timed 1")
+    sys.exit(0)
+name = os.path.basename(os.getcwd())
+pair = int(name[3:])
+rng = random.Random(name)
+level = 1 + 0.2 * ((pair * 7) %% 3 - 1)
+with open("log.txt", "w") as f:
+    f.write("SortingInput.dat\\n")
+    for method, factor in (("Heapsort", %r), ("Mergesort", 1.0)):
+        for _ in range(2):
+            f.write(format_line(method, "Random", 1000, 9000, 8000,
+                                0.01 * factor * level * (1 + rng.gauss(0, %r))))
+"""
+
+
+class UntilDecidedTest(TempDirCase):
+    def setUp(self):
+        super().setUp()
+        self.write("in.txt", "SortingInput.dat\n1000;ran;npr;hea\n")
+
+    def ab(self, factor, noise, *args):
+        for side, f in (("old", 1.0), ("new", factor)):
+            path = self.write(side, TIMED % (str(TOOLS), f, noise))
+            path.chmod(0o755)
+        return self.run_tool("./old", "./new", "in.txt", "--seed", "5", "--until-decided",
+                             "--fail-on-regression", *args, command=AB)
+
+    def decision(self):
+        return json.loads((self.dir / "ab" / "decision.json").read_text())
+
+    def test_runs_until_every_row_is_decided(self):
+        for factor, status, verdict in ((1.0, 0, "within"), (1.5, 3, "SLOWER")):
+            with self.subTest(factor=factor):
+                if (self.dir / "ab").exists():
+                    import shutil
+                    shutil.rmtree(self.dir / "ab")
+                proc = self.ab(factor, 0.002, "--max-runs", "12")
+                self.assertEqual(proc.returncode, status, proc.stdout + proc.stderr)
+                self.assertIn("look 1 after 3 pairs: 2 of 2 time rows undecided", proc.stdout)
+                self.assertIn("every time row decided", proc.stdout)
+                data = self.decision()
+                self.assertEqual((data["stopped"], data["intervals"], data["gate"]),
+                                 ("decided", "sequential", status))
+                # Stopped at the look that decided: no pair after it, one look per pair.
+                pairs = len(list((self.dir / "ab").glob("new*")))
+                self.assertEqual(data["pairs"], pairs)
+                self.assertLess(pairs, 12)
+                self.assertEqual(data["looks"], pairs - 2)
+                self.assertIn("Until decided: %d looks" % data["looks"], proc.stdout)
+                # The last row was decided at the look that stopped the runner.
+                self.assertEqual(max(r["decided_at"] for r in data["rows"]), pairs)
+                heap = [r for r in data["rows"] if r["method"] == "Heapsort"][0]
+                self.assertEqual(heap["change"], verdict.lower())
+                if factor != 1.0:
+                    self.assertRegex(proc.stdout, r"Heapsort Random 1000 +1\.5\d* .*SLOWER")
+
+    def test_budget_spent_is_inconclusive(self):
+        proc = self.ab(1.0, 0.3, "--max-runs", "4")
+        self.assertEqual(proc.returncode, 5, proc.stdout + proc.stderr)
+        self.assertIn("look 2 after 4 pairs: 2 of 2 time rows undecided", proc.stdout)
+        self.assertIn("the budget was spent with 2 undecided", proc.stdout)
+        data = self.decision()
+        self.assertEqual((data["stopped"], data["looks"], data["pairs"]), ("budget", 2, 4))
+        self.assertEqual([h["pairs"] for h in data["history"]], [3, 4])
 
 
 class PartialMetadataTest(TempDirCase):

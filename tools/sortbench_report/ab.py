@@ -14,13 +14,21 @@ import subprocess
 import sys
 import time
 
-from . import cli
+from . import cli, estimators
+from .errors import Fail
+from .models import comparison, sequential
 from .models.comparison import INTERRUPTED
+from .models.log import read_log
 from .models.meta import META_NAME
 
 PROG = "sortbench-ab"
 USAGE = 2
-
+# --until-decided: the pairs before the first look, and the budget, unless given.
+FIRST_LOOK = 3
+MAX_RUNS = 20
+DECISION_NAME = "decision.json"
+# Undecided rows named at each look; the rest are counted.
+SHOWN = 4
 
 
 class Stop(Exception):
@@ -73,13 +81,23 @@ def parser():
                     "pair by pair with sortbench-report." % META_NAME,
         epilog="Exit status: 0 done (with --fail-on-regression: no regression and the data "
                "could detect a change of the threshold); 1 a run failed; 2 bad arguments or "
-               "files; 3 and 5 as sortbench-report compare --fail-on-regression.")
+               "files; 3 and 5 as sortbench-report compare --fail-on-regression (with "
+               "--until-decided read from the sequential intervals; %s in --out holds "
+               "them)." % DECISION_NAME)
     p.add_argument("old", metavar="OLD_PROGRAM")
     p.add_argument("new", metavar="NEW_PROGRAM")
     p.add_argument("script", metavar="in.txt", nargs="?", default="in.txt",
                    help="the experiments to run (default: in.txt here)")
-    p.add_argument("--runs", type=_positive, required=True, metavar="N",
-                   help="runs a side (3 or more for a verdict on times)")
+    p.add_argument("--runs", type=_positive, metavar="N",
+                   help="runs a side (3 or more for a verdict on times); with "
+                        "--until-decided the pairs before the first look (default %d)"
+                        % FIRST_LOOK)
+    p.add_argument("--until-decided", action="store_true",
+                   help="add pairs, looking after each, until every time row is slower, "
+                        "faster or within the threshold, by intervals that hold at every "
+                        "look (a confidence sequence), or until --max-runs")
+    p.add_argument("--max-runs", type=_positive, metavar="M",
+                   help="with --until-decided: the most runs a side (default %d)" % MAX_RUNS)
     p.add_argument("--cpu", type=int, metavar="C",
                    help="the CPU to pin every run to (default: the last one this process "
                         "may use)")
@@ -268,8 +286,163 @@ def _log_path(out, side, pair):
     return os.path.join(".", path) if path.startswith("-") else path
 
 
+def _options(p, args):
+    """What argparse cannot check alone; p.error ends with status 2."""
+    if args.until_decided:
+        if args.no_report:
+            p.error("--until-decided compares after every pair; it cannot be --no-report")
+        args.runs = args.runs or FIRST_LOOK
+        args.max_runs = args.max_runs or max(MAX_RUNS, args.runs)
+        if args.max_runs < args.runs:
+            p.error("--max-runs %d is below --runs %d" % (args.max_runs, args.runs))
+    else:
+        if args.max_runs is not None:
+            p.error("--max-runs needs --until-decided")
+        if args.runs is None:
+            p.error("give --runs N, or --until-decided")
+
+
+def _key_text(key):
+    arrangement, method, size = key
+    return "%s %s %d" % (method, arrangement, size)
+
+
+def _interval_text(r):
+    if r["ratio"] is None:
+        return "no ratio"
+    if r["low"] is None:
+        return "%.3f (no interval yet)" % r["ratio"]
+    return "%.3f (%.3f-%.3f)" % (r["ratio"], r["low"], r["high"])
+
+
+class Looks:
+    """The state of --until-decided between looks: each row's running bounds, and what each
+    look found."""
+
+    def __init__(self, args):
+        self.threshold = (float(args.threshold) if args.threshold is not None else
+                          100 * comparison.DEFAULT_THRESHOLD) / 100.0
+        self.alpha = (float(args.alpha) if args.alpha is not None
+                      else comparison.DEFAULT_ALPHA)
+        self.bounds = {}
+        self.history = []
+        self.decided_at = {}     # key -> the pairs at the look that decided the row
+        self.result = {}
+        self.cmp = None
+        self.family = None
+
+    def look(self, out, pairs):
+        """Compare the first pairs runs as they stand; True when every row is decided."""
+        logs = {}
+        for side in ("old", "new"):
+            logs[side] = []
+            for i in range(1, pairs + 1):
+                try:
+                    logs[side].append(read_log(_log_path(out, side, i)))
+                except Fail as e:
+                    raise Stop(str(e))
+        cmp = comparison.compare(logs["old"], logs["new"], self.threshold, self.alpha,
+                                 same_seed=True, paired=True)
+        if self.family is None:
+            # Every time row shares alpha, whether or not it is judged at this look: the
+            # floor is read from the data, and a share that moved between looks would not hold.
+            self.family = sum(r.measure == "seconds" for r in cmp.rows)
+        keys = [(r.arrangement, r.method, r.size) for r in cmp.judged_times()]
+        series = sequential.pair_log_ratios(logs["old"], logs["new"], keys)
+        self.result = sequential.look(series, self.alpha, self.threshold, self.bounds,
+                                      self.family)
+        self.bounds = {k: r["bounds"] for k, r in self.result.items()}
+        self.cmp = cmp
+        self._apply()
+        undecided = [k for k, r in self.result.items() if not sequential.decided(r["change"])]
+        for k in self.result:
+            if k not in undecided:
+                self.decided_at.setdefault(k, pairs)
+        self.history.append({"pairs": pairs, "undecided": len(undecided)})
+        return not undecided
+
+    def _apply(self):
+        """The rows' intervals become the sequential ones, so that the gate reads them."""
+        for row in self.cmp.judged_times():
+            r = self.result.get((row.arrangement, row.method, row.size))
+            if r is None:
+                continue
+            row.ratio, row.low, row.high = r["ratio"], r["low"], r["high"]
+            row.change, row.note = r["change"], r["note"]
+            row.significant = row.low is not None and (row.low > 1 or row.high < 1)
+            row.p_value = row.q_value = None
+            row.unit = "pairs, sequential"
+            row.detectable = estimators.detectable(row.low, row.high)
+            row.runs_needed = None
+            row.blocks = comparison.blocks(row, self.threshold)
+
+    def undecided_text(self, pairs):
+        rows = [(k, r) for k, r in self.result.items() if not sequential.decided(r["change"])]
+        head = "%s: look %d after %d pairs: " % (PROG, len(self.history), pairs)
+        if not rows:
+            return head + "every time row decided"
+        names = "; ".join("%s %s" % (_key_text(k), _interval_text(r)) for k, r in rows[:SHOWN])
+        more = " and %d more" % (len(rows) - SHOWN) if len(rows) > SHOWN else ""
+        first = sequential.first_look(sequential.row_alpha(self.alpha, self.family))
+        wait = (" (no interval before %d pairs)" % first
+                if first is not None and pairs < first else "")
+        return head + "%d of %d time rows undecided%s: %s%s" % (
+            len(rows), len(self.result), wait, names, more)
+
+    def status(self):
+        cmp = self.cmp
+        if cmp is None or cmp.incomplete or not cmp.rows:
+            return 4
+        return cmp.gate()
+
+    def report(self, show_all, stopped):
+        """The closing text and the JSON of --until-decided."""
+        counts = {}
+        for r in self.result.values():
+            counts[r["change"]] = counts.get(r["change"], 0) + 1
+        pairs = self.history[-1]["pairs"] if self.history else 0
+        lines = [
+            "Until decided: %d looks, after %d to %d pairs; %s." % (
+                len(self.history), self.history[0]["pairs"] if self.history else 0, pairs,
+                "every time row decided" if stopped == "decided" else
+                "the budget was spent with %d undecided" % self.history[-1]["undecided"]
+                if stopped == "budget" else "stopped by a failed run"),
+            "Intervals: the %s; %.4g per row (alpha %.3g over %d time rows, Bonferroni), "
+            "threshold %.3g." % (sequential.NAME, sequential.row_alpha(self.alpha, self.family),
+                                 self.alpha, self.family or 0, 1 + self.threshold),
+            "%d time rows judged: %s." % (len(self.result), ", ".join(
+                "%d %s" % (counts.get(v, 0), v) for v in (comparison.SLOWER, comparison.FASTER,
+                                                            comparison.WITHIN,
+                                                            comparison.UNCLEAR)))]
+        for k, r in self.result.items():
+            if show_all or r["change"] != comparison.WITHIN:
+                lines.append("  %-40s %-24s %s%s" % (
+                    _key_text(k), _interval_text(r), r["change"].upper()
+                    if r["change"] in (comparison.SLOWER, comparison.FASTER) else r["change"],
+                    " (%s)" % r["note"] if r["note"] else ""))
+        changed = [r for r in self.cmp.rows if r.changed] if self.cmp else []
+        lines.append("%d exact counts changed." % len(changed))
+        lines.append("(sortbench-report compare on these runs gives fixed-sample intervals, "
+                     "which do not hold once the runs stopped on what they showed.)")
+        data = {"looks": len(self.history), "pairs": pairs, "stopped": stopped,
+                "intervals": "sequential", "method": sequential.NAME,
+                "alpha": self.alpha, "row_alpha": sequential.row_alpha(self.alpha,
+                                                                       self.family),
+                "family": self.family, "threshold": self.threshold,
+                "history": self.history, "gate": self.status(),
+                "changed_counts": len(changed),
+                "rows": [{"method": k[1], "arrangement": k[0], "size": k[2],
+                          "pairs": r["pairs"], "decided_at": self.decided_at.get(k),
+                          "ratio": r["ratio"], "low": r["low"],
+                          "high": r["high"], "change": r["change"], "note": r["note"]}
+                         for k, r in self.result.items()]}
+        return "\n".join(lines) + "\n", data
+
+
 def main(argv=None, compare=cli.main):
-    args = parser().parse_args(argv)
+    p = parser()
+    args = p.parse_args(argv)
+    _options(p, args)
     signal.signal(signal.SIGTERM, _terminate)
     try:
         _check(args)
@@ -292,9 +465,12 @@ def main(argv=None, compare=cli.main):
         path = os.path.abspath(getattr(args, which))
         programs[which] = {"program": path, "program_sha256": sha256(path),
                            "version": version(path)}
-    order = plan(args.runs, rng)
-    progress = Progress(2 * args.runs)
+    total = args.max_runs if args.until_decided else args.runs
+    order = plan(total, rng)
+    progress = Progress(2 * total)
     failed = []
+    looks = Looks(args) if args.until_decided else None
+    stopped = "budget"
     try:
         for done, (pair, side) in enumerate(order):
             progress.show(done, "%s, pair %d" % (side, pair))
@@ -306,6 +482,20 @@ def main(argv=None, compare=cli.main):
                              common, extra)
             if status != 0:
                 failed.append((folder, status))
+            if looks is None or done % 2 == 0:
+                continue
+            if failed:
+                stopped = "failed"
+                break
+            if pair < args.runs:
+                continue
+            decided = looks.look(args.out, pair)
+            progress.end()
+            sys.stdout.write(looks.undecided_text(pair) + "\n")
+            sys.stdout.flush()
+            if decided:
+                stopped = "decided"
+                break
     except Stop as e:
         progress.end()
         sys.stderr.write("%s: %s\n" % (PROG, e))
@@ -327,6 +517,8 @@ def main(argv=None, compare=cli.main):
     for folder, status in failed:
         sys.stderr.write("%s: %s ended with status %d (see its stdout.txt)\n" % (
             PROG, folder, status))
+    if looks is not None:
+        return _decided(args, looks, stopped, seed, failed)
     logs = {s: [_log_path(args.out, s, i) for i in range(1, args.runs + 1)]
             for s in ("old", "new")}
     report = ["compare"] + logs["old"] + ["--to"] + logs["new"]
@@ -343,3 +535,26 @@ def main(argv=None, compare=cli.main):
         return 1 if failed else 0
     status = compare(report)
     return status if status else (1 if failed else 0)
+
+
+def _decided(args, looks, stopped, seed, failed):
+    pairs = looks.history[-1]["pairs"] if looks.history else 0
+    sys.stdout.write("%s: %d runs a side in %s, CPU %d, seed %d, until decided (at most %d)\n"
+                     % (PROG, pairs, args.out, args.cpu, seed, args.max_runs))
+    if not looks.history:
+        return 1
+    text, data = looks.report(args.all, stopped)
+    sys.stdout.write(text)
+    sys.stdout.flush()
+    try:
+        with open(os.path.join(args.out, DECISION_NAME), "w", encoding="utf-8") as f:
+            json.dump(data, f, indent=2, sort_keys=True, allow_nan=False)
+            f.write("\n")
+    except OSError as e:
+        sys.stderr.write("%s: cannot write %s: %s\n" % (PROG, DECISION_NAME, e.strerror or e))
+        return USAGE
+    if failed:
+        return 1
+    if args.fail_on_regression:
+        return data["gate"]
+    return 0
