@@ -35,9 +35,12 @@ def launch(browser):
         # The child's descriptors 3 and 4 are the pipe's ends.
         os.dup2(to_browser_r, 3)
         os.dup2(from_browser_w, 4)
+    # The sanitized build's Python tests preload the sanitizers' runtimes: the browser is not
+    # ours to check, and under them it is too slow to answer.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
     proc = subprocess.Popen(command + ["about:blank"], stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            preexec_fn=wire, pass_fds=(3, 4))
+                            preexec_fn=wire, pass_fds=(3, 4), env=env)
     os.close(to_browser_r)
     os.close(from_browser_w)
     return {"proc": proc, "profile": profile, "out": os.fdopen(to_browser_w, "wb"),
