@@ -187,6 +187,58 @@ def test_held_values_scratch_and_builtins_count():
     assert sortbench.count(routines.merge, [4, 3, 2, 1, 0]).values == [0, 1, 2, 3, 4]
 
 
+def _by_slices_and_iteration(a):
+    s = sorted(a[:])                     # comparisons made by sorted, on a list of elements
+    for k, x in enumerate(s):            # each x held, then stored back
+        a[k] = x
+    a[-1] = a[-1]
+    a[0:2] = a[0:2]
+    last = a[-1] if len(a) > 1 else None  # held through a conditional expression
+    best = a[0]
+    for y in a:
+        best = y if y < best else best
+    j = len(a) - 1
+    j -= 1                               # arithmetic: no element, not looked at
+    assert last is None or not last < best
+
+
+def _reads_unset_scratch(a):
+    b = sortbench.scratch(2)
+    b[0] = a[0]
+    a[0] = b[1]
+
+
+def _reads_past_the_end(a):
+    a[0] = a[len(a)]
+
+
+def _compares_with_a_number(a):
+    return a[0] < 3
+
+
+def test_count_and_trace_count_alike():
+    # count takes a leaner path than trace; both must see the same steps and the same faults.
+    for routine in list(routines.ROUTINES.values()) + [routines.merge, _by_slices_and_iteration]:
+        for v in [[1], [2, 1], [3, 3, 1, 2, 3], list(range(12, 0, -1))] + list(
+                arrays(5, 40, seed=8, ties=True)):
+            counted, traced = sortbench.count(routine, v), sortbench.trace(routine, v)
+            assert counted[:2] == (traced.assignments, traced.comparisons), (routine, v)
+            assert len(traced.events) == sum(counted[:2]) and counted.values == traced.output
+    # By hand: sorted's 2, the loop's 3 and the last 1 comparisons; 3 + 3 + 1 + 2 stores into
+    # the array, last, best and the 3 y's held (best = best stores nothing new).
+    assert sortbench.count(_by_slices_and_iteration, [1, 2, 3])[:2] == (14, 6)
+    for routine, words in [(_reads_unset_scratch, "scratch[1] is read before anything"),
+                           (_reads_past_the_end, "array index 3 out of range for 3"),
+                           (_compares_with_a_number, "compared with int 3"),
+                           (_foreign, "int 7 is stored in array[0]")]:
+        faults = []
+        for run in (sortbench.count, sortbench.trace):
+            with pytest.raises(sortbench.RoutineError) as e:
+                run(routine, [1, 2, 3])
+            faults.append((str(e.value), e.value.assignments, e.value.comparisons))
+        assert faults[0] == faults[1] and words in faults[0][0], faults
+
+
 def _dropper(a):
     a[1] = a[0]
 
