@@ -74,6 +74,16 @@ def main():
         m = statistics.median(t)
         print(f"{name:14} {m:8.3f}s {min(t):8.3f}..{max(t):.3f} {m / args.size * 1e6:9.2f} us"
               f" {m / plain:8.1f}")
+    # Each repetition's own ratios: the ways of one repetition ran side by side, so a ratio is
+    # steadier than either time when the machine is shared.
+    for name in names[1:]:
+        ratios = [x / y for x, y in zip(times[name], times["plain list"])]
+        print(f"{name} / plain list per repetition: median {statistics.median(ratios):.1f}, "
+              f"range {min(ratios):.1f}..{max(ratios):.1f}")
+    if args.before:
+        ratios = [x / y for x, y in zip(times["count before"], times["count"])]
+        print(f"count before / count per repetition: median {statistics.median(ratios):.2f}, "
+              f"range {min(ratios):.2f}..{max(ratios):.2f}")
 
 
 if __name__ == "__main__":
