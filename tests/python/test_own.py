@@ -187,6 +187,58 @@ def test_held_values_scratch_and_builtins_count():
     assert sortbench.count(routines.merge, [4, 3, 2, 1, 0]).values == [0, 1, 2, 3, 4]
 
 
+def _by_slices_and_iteration(a):
+    s = sorted(a[:])                     # comparisons made by sorted, on a list of elements
+    for k, x in enumerate(s):            # each x held, then stored back
+        a[k] = x
+    a[-1] = a[-1]
+    a[0:2] = a[0:2]
+    last = a[-1] if len(a) > 1 else None  # held through a conditional expression
+    best = a[0]
+    for y in a:
+        best = y if y < best else best
+    j = len(a) - 1
+    j -= 1                               # arithmetic: no element, not looked at
+    assert last is None or not last < best
+
+
+def _reads_unset_scratch(a):
+    b = sortbench.scratch(2)
+    b[0] = a[0]
+    a[0] = b[1]
+
+
+def _reads_past_the_end(a):
+    a[0] = a[len(a)]
+
+
+def _compares_with_a_number(a):
+    return a[0] < 3
+
+
+def test_count_and_trace_count_alike():
+    # count takes a leaner path than trace; both must see the same steps and the same faults.
+    for routine in list(routines.ROUTINES.values()) + [routines.merge, _by_slices_and_iteration]:
+        for v in [[1], [2, 1], [3, 3, 1, 2, 3], list(range(12, 0, -1))] + list(
+                arrays(5, 40, seed=8, ties=True)):
+            counted, traced = sortbench.count(routine, v), sortbench.trace(routine, v)
+            assert counted[:2] == (traced.assignments, traced.comparisons), (routine, v)
+            assert len(traced.events) == sum(counted[:2]) and counted.values == traced.output
+    # By hand: sorted's 2, the loop's 3 and the last 1 comparisons; 3 + 3 + 1 + 2 stores into
+    # the array, last, best and the 3 y's held (best = best stores nothing new).
+    assert sortbench.count(_by_slices_and_iteration, [1, 2, 3])[:2] == (14, 6)
+    for routine, words in [(_reads_unset_scratch, "scratch[1] is read before anything"),
+                           (_reads_past_the_end, "array index 3 out of range for 3"),
+                           (_compares_with_a_number, "compared with int 3"),
+                           (_foreign, "int 7 is stored in array[0]")]:
+        faults = []
+        for run in (sortbench.count, sortbench.trace):
+            with pytest.raises(sortbench.RoutineError) as e:
+                run(routine, [1, 2, 3])
+            faults.append((str(e.value), e.value.assignments, e.value.comparisons))
+        assert faults[0] == faults[1] and words in faults[0][0], faults
+
+
 def _dropper(a):
     a[1] = a[0]
 
@@ -486,3 +538,89 @@ def test_trace_page_shows_a_trace_without_code_as_text(tmp_path):
     assert status == 0, err
     page = (tmp_path / "page.html").read_text()
     assert "<script>alert" not in page
+
+
+def _prefix_counts(events, t):
+    """(assignments, comparisons) of a trace's first t counted steps."""
+    steps = [e["kind"] for e in events if e["kind"] in ("assignment", "comparison")][:t]
+    return steps.count("assignment"), steps.count("comparison")
+
+
+def test_playground_plays_a_loaded_trace_beside_its_methods(tmp_path):
+    import os
+    import time
+
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "report"))
+    import devtools
+    from test_page import find_chromium
+
+    module = pathlib.Path(os.environ.get("SORTBENCH_TRACE", "")).with_name("sortbench-trace.wasm")
+    browser = find_chromium()
+    if browser is None or not module.is_file():
+        pytest.skip("needs Chromium and the playground's WebAssembly module")
+    status, _, err = _report(tmp_path, "playground", "--html", "page.html", "--module", str(module))
+    assert status == 0, err
+    values = [5, 3, 8, 1, 9, 2, 7, 4, 6, 0, 15, 11, 13, 12, 14, 10]
+    own = json.loads(sortbench.trace(routines.insertion, values).to_json())
+    six = json.loads(sortbench.trace("qui", values).to_json())
+    b = devtools.launch(browser)
+    try:
+        devtools.open_page(b, (tmp_path / "page.html").as_uri() + "#values=" +
+                           ",".join(map(str, values)) + "&methods=qui", 1280, 900)
+        devtools.evaluate(b, "playground.ready")
+        for _ in range(200):
+            if devtools.evaluate(b, "playground.state().panels.length === 1"):
+                break
+            time.sleep(0.05)
+
+        def load(trace):
+            return devtools.evaluate(b, "playground.load(%s, 't.json')" % json.dumps(
+                json.dumps(trace)))
+
+        # Refused, the panels as they were: another array (both named), damaged, not a trace.
+        other = json.loads(sortbench.trace(routines.insertion, values[::-1]).to_json())
+        miscounted = dict(own, counts={"assignments": 1, "comparisons": 2})
+        for trace, words in [(other, ["made on [10, 14, 12, 13, 11, 15, 0, 6, \u2026] (16 values)",
+                                      "array is [5, 3, 8, 1, 9, 2, 7, 4, \u2026] (16 values)"]),
+                             (miscounted, ["not loaded: its counts (1 assignments, 2 comp"]),
+                             (dict(own, format="x"), ["not a sortbench trace"]),
+                             (dict(six, method="nope"), ["\"nope\" is not one of the six"])]:
+            shown = load(trace)
+            assert all(w in shown["message"] for w in words), shown["message"]
+            assert len(shown["state"]["panels"]) == 1
+        assert "not JSON" in devtools.evaluate(b, "playground.load('{', 'x.json').message")
+
+        # Taken: the own insertion sort (its label a piece of markup, shown as text) and a
+        # trace of qui itself, which must play as the built-in qui does, step by step.
+        own["methodLabel"] = "<img src=x onerror=\"window.ran=1\">insertion"
+        assert load(own)["message"].endswith("insertion loaded beside the methods")
+        state = load(six)["state"]
+        assert [p["method"] for p in state["panels"]] == ["qui", own["methodLabel"], "Quicksort"]
+        assert state["total"] == max(own["counts"]["assignments"] + own["counts"]["comparisons"],
+                                     six["counts"]["assignments"] + six["counts"]["comparisons"])
+        for t in sorted({0, 1, 2, 37, 100, state["total"] // 2, state["total"]}):
+            shown = devtools.evaluate(b, "playground.go(%d), [playground.state(), "
+                                         "document.getElementById('l0-clock').textContent]" % t)
+            built, mine, loaded_qui = (p["counts"] for p in shown[0]["panels"])
+            expected = _prefix_counts(own["events"], t)
+            assert (mine["assignments"], mine["comparisons"]) == expected, t
+            assert int(shown[1]) == sum(expected), t
+            assert built == loaded_qui and (built["assignments"], built["comparisons"]) == (
+                _prefix_counts(six["events"], t)), t
+        assert devtools.evaluate(b, "[window.ran === undefined, "
+                                    "document.querySelectorAll('#panels img').length, "
+                                    "document.getElementById('panels').textContent"
+                                    ".includes('<img src=x')]") == [True, 0, True]
+
+        # Another array typed in puts the loaded traces away, and says which.
+        shown = devtools.evaluate(b, "playground.type('3 2 1')")
+        for _ in range(200):
+            state = devtools.evaluate(b, "playground.state()")
+            if state["setup"] == {"values": [3, 2, 1]} and len(state["panels"]) == 1:
+                break
+            time.sleep(0.05)
+        assert [p["method"] for p in state["panels"]] == ["qui"]
+        assert "was made on [5, 3, 8" in devtools.evaluate(
+            b, "document.getElementById('load-message').textContent")
+    finally:
+        devtools.close(b)

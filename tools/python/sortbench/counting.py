@@ -78,6 +78,23 @@ class _Session:
             frame = frame.f_back
         return None if frame is None else frame.f_lineno
 
+    key_type = None  # set below, once _Key is defined
+
+    def array(self, values, place):
+        return _CountingArray(values, place, self)
+
+    def hold(self, name, key, line):
+        """The routine stored element key in its variable name, on line."""
+        self.tick()
+        self.assignments += 1
+        if self.events is not None:
+            source = key.operand()
+            key.place, key.name = "temp", name
+            self.events.append({"kind": "assignment", "rule": "hold", "target": key.operand(),
+                                "source": source, "line": line})
+        else:
+            key.place, key.name = "temp", name
+
 
 _local = _threading.local()
 
@@ -115,8 +132,7 @@ class _Key:
 
     def _compare(self, other, op, test):
         if not isinstance(other, _Key):
-            raise TypeError(f"an element is compared with {type(other).__name__} "
-                            f"{other!r}: a routine compares elements with elements")
+            raise _compared_with(other)
         session = self.session
         session.tick()
         session.comparisons += 1
@@ -149,8 +165,23 @@ class _Key:
     __hash__ = None
 
 
+def _compared_with(other):
+    return TypeError(f"an element is compared with {type(other).__name__} {other!r}: a "
+                     "routine compares elements with elements")
+
+
+def _stored_not_element(x, place, k):
+    return TypeError(f"{type(x).__name__} {x!r} is stored in {place}[{k}]: a routine stores "
+                     "the elements it read")
+
+
+_Session.key_type = _Key
+
+
 class _CountingArray:
     """The array (or a scratch buffer) a routine sorts: every store into it counts."""
+
+    __slots__ = ("_values", "_place", "_session")
 
     def __init__(self, values, place, session):
         self._values = values
@@ -185,8 +216,7 @@ class _CountingArray:
 
     def _store(self, k, x):
         if not isinstance(x, _Key):
-            raise TypeError(f"{type(x).__name__} {x!r} is stored in {self._place}[{k}]: "
-                            "a routine stores the elements it read")
+            raise _stored_not_element(x, self._place, k)
         session = self._session
         session.tick()
         session.assignments += 1
@@ -226,73 +256,233 @@ def scratch(n):
     n = int(n)
     if n < 0:
         raise ValueError(f"a scratch buffer of {n} elements")
-    return _CountingArray([_UNSET] * n, "scratch", _session())
+    return _session().array([_UNSET] * n, "scratch")
+
+
+def _counting_kit(largest):
+    """The session, element and array types of one count (no trace): the same counts as
+    _Session, _Key and _CountingArray, kept in this function's variables, with each step one
+    short method and no event kept, because count runs a routine's every step through them."""
+    steps = 0  # assignments and comparisons
+    comparisons = 0
+    new = object.__new__
+
+    class Key:
+        __slots__ = ("value",)
+
+        def __repr__(self):
+            return repr(self.value)
+
+        def __lt__(self, other):
+            nonlocal steps, comparisons
+            if other.__class__ is not Key:
+                raise _compared_with(other)
+            if steps >= largest:
+                raise _Stop()
+            steps += 1
+            comparisons += 1
+            return self.value < other.value
+
+        def __le__(self, other):
+            nonlocal steps, comparisons
+            if other.__class__ is not Key:
+                raise _compared_with(other)
+            if steps >= largest:
+                raise _Stop()
+            steps += 1
+            comparisons += 1
+            return self.value <= other.value
+
+        def __gt__(self, other):
+            nonlocal steps, comparisons
+            if other.__class__ is not Key:
+                raise _compared_with(other)
+            if steps >= largest:
+                raise _Stop()
+            steps += 1
+            comparisons += 1
+            return self.value > other.value
+
+        def __ge__(self, other):
+            nonlocal steps, comparisons
+            if other.__class__ is not Key:
+                raise _compared_with(other)
+            if steps >= largest:
+                raise _Stop()
+            steps += 1
+            comparisons += 1
+            return self.value >= other.value
+
+        def __eq__(self, other):
+            nonlocal steps, comparisons
+            if other.__class__ is not Key:
+                raise _compared_with(other)
+            if steps >= largest:
+                raise _Stop()
+            steps += 1
+            comparisons += 1
+            return self.value == other.value
+
+        def __ne__(self, other):
+            nonlocal steps, comparisons
+            if other.__class__ is not Key:
+                raise _compared_with(other)
+            if steps >= largest:
+                raise _Stop()
+            steps += 1
+            comparisons += 1
+            return self.value != other.value
+
+        __hash__ = None
+
+    class Array(_CountingArray):
+        __slots__ = ()
+
+        def _key(self, k):
+            value = self._values[k]
+            if value is _UNSET:
+                raise ValueError(f"scratch[{k}] is read before anything was stored there")
+            key = new(Key)
+            key.value = value
+            return key
+
+        def __getitem__(self, i):
+            values = self._values
+            if i.__class__ is int and -1 < i < len(values):
+                value = values[i]
+                if value is not _UNSET:
+                    key = new(Key)
+                    key.value = value
+                    return key
+            return _CountingArray.__getitem__(self, i)
+
+        def _store(self, k, x):
+            nonlocal steps
+            if x.__class__ is not Key:
+                raise _stored_not_element(x, self._place, k)
+            if steps >= largest:
+                raise _Stop()
+            steps += 1
+            self._values[k] = x.value
+
+        def __setitem__(self, i, x):
+            nonlocal steps
+            values = self._values
+            if i.__class__ is int and -1 < i < len(values) and x.__class__ is Key:
+                if steps >= largest:
+                    raise _Stop()
+                steps += 1
+                values[i] = x.value
+                return
+            _CountingArray.__setitem__(self, i, x)
+
+    class Session:
+        events = None
+        key_type = Key
+
+        def __init__(self, code_file):
+            self.code_file = code_file
+
+        @property
+        def assignments(self):
+            return steps - comparisons
+
+        @property
+        def comparisons(self):
+            return comparisons
+
+        def array(self, values, place):
+            return Array(values, place, self)
+
+        def hold(self, name, key, line):
+            nonlocal steps
+            if steps >= largest:
+                raise _Stop()
+            steps += 1
+
+    return Session
+
+
+# Opcodes whose result a following store puts in a variable and that never make an element
+# (an element has no arithmetic): a line like `j -= 1` need not be looked at by the watcher.
+_NOT_ELEMENT = frozenset(("BINARY_OP", "LOAD_CONST", "COMPARE_OP", "IS_OP", "CONTAINS_OP",
+                          "UNARY_NOT", "UNARY_NEGATIVE", "BUILD_TUPLE", "BUILD_LIST",
+                          "BUILD_MAP", "BUILD_SET", "BUILD_STRING", "FORMAT_VALUE"))
 
 
 def _stored_names(code):
-    """line -> the local names a line of code stores, for the frame watcher."""
+    """line -> (line, the local names that line stores that may name an element), for the frame
+    watcher: only lines with such a store are looked at after they ran."""
     out = {}
+    before = None
     for ins in _dis.get_instructions(code):
         if ins.opname in ("STORE_FAST", "STORE_DEREF", "STORE_NAME"):
             line = ins.positions.lineno if ins.positions else None
-            if line is not None:
+            if line is not None and not (before is not None and before.opname in _NOT_ELEMENT
+                                         and not ins.is_jump_target):
                 out.setdefault(line, set()).add(ins.argval)
-    return {line: tuple(names) for line, names in out.items()}
+        before = ins
+    return {line: (line, tuple(sorted(names))) for line, names in out.items()}
 
 
 class _Watcher:
     """Counts the held values a routine stores: after each line of the routine's own code (any
     function of its file), a local variable that now names an element it did not name before
-    was stored one. Arguments holding elements count when the function is entered."""
+    was stored one. Arguments holding elements count when the function is entered.
+
+    Every frame's start passes through global_trace, so it answers other files' frames (the
+    counting types' methods among them) with one comparison; a frame of the routine's file
+    looks at its variables only after a line that may have stored an element in one."""
 
     def __init__(self, session):
-        self.session = session
-        self.stores = {}
+        self.global_trace = _global_trace(session)
 
-    def global_trace(self, frame, event, arg):
-        if frame.f_code.co_filename != self.session.code_file:
-            return None
+
+def _global_trace(session):
+    code_file = session.code_file
+    hold = session.hold
+    key_type = session.key_type
+    known = {}
+
+    def global_trace(frame, event, arg):
         code = frame.f_code
-        stores = self.stores.get(code)
+        if code.co_filename != code_file:
+            return None
+        stores = known.get(code)
         if stores is None:
-            stores = self.stores[code] = _stored_names(code)
+            stores = known[code] = (_stored_names(code).get,
+                                    code.co_varnames[:code.co_argcount])
+        lookup, arguments = stores
         held = {}
-        entered = [True]
-        last = [None]
-        session = self.session
-
-        def record(name, key, line):
-            session.tick()
-            session.assignments += 1
-            if session.events is not None:
-                source = key.operand()
-                key.place, key.name = "temp", name
-                session.events.append({"kind": "assignment", "rule": "hold",
-                                       "target": key.operand(), "source": source,
-                                       "line": line})
-            else:
-                key.place, key.name = "temp", name
-
-        def check(names, line):
-            local = frame.f_locals
-            for name in names:
-                key = local.get(name)
-                if isinstance(key, _Key) and held.get(name) is not key:
-                    held[name] = key
-                    record(name, key, line)
+        last = None
 
         def local_trace(frame_, event_, arg_):
-            if entered[0]:
-                entered[0] = False
-                check(tuple(n for n in code.co_varnames[:code.co_argcount]), frame_.f_lineno)
-            elif last[0] is not None:
-                names = stores.get(last[0])
-                if names:
-                    check(names, last[0])
-            last[0] = frame_.f_lineno if event_ == "line" else None
+            nonlocal last
+            if last is not None:
+                local = frame.f_locals
+                for name in last[1]:
+                    key = local.get(name)
+                    if isinstance(key, key_type) and held.get(name) is not key:
+                        held[name] = key
+                        hold(name, key, last[0])
+            last = lookup(frame_.f_lineno) if event_ == "line" else None
             return local_trace
 
-        return local_trace
+        def first_trace(frame_, event_, arg_):
+            nonlocal last
+            if arguments:
+                local = frame.f_locals
+                for name in arguments:
+                    key = local.get(name)
+                    if isinstance(key, key_type):
+                        held[name] = key
+                        hold(name, key, frame_.f_lineno)
+            last = lookup(frame_.f_lineno) if event_ == "line" else None
+            return local_trace
+
+        return first_trace
+
+    return global_trace
 
 
 def _source(routine):
@@ -310,8 +500,11 @@ def _run(routine, values, largest, events):
     values = list(values)
     if not values:
         raise ValueError("values must hold at least one element")
-    session = _Session(largest, events, routine.__code__.co_filename)
-    array = _CountingArray(list(values), "array", session)
+    if events is None:
+        session = _counting_kit(largest)(routine.__code__.co_filename)
+    else:
+        session = _Session(largest, events, routine.__code__.co_filename)
+    array = session.array(list(values), "array")
     name = routine.__name__
     watcher = _Watcher(session)
     previous, outer = _sys.gettrace(), getattr(_local, "session", None)

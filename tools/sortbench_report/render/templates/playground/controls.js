@@ -103,6 +103,7 @@ function wire() {
   $("save-json").addEventListener("click", async function () {
     // Written anew by the worker: the page holds the events packed, not their JSON.
     for (var k = 0; k < panels.length; k++) {
+      if (panels[k].loaded) continue;  // the user has its file
       var answer = await ask({type: "json", setup: setup, method: panels[k].method});
       if (answer.error) { showStatus(answer.error); return; }
       save(baseName() + "-" + panels[k].method + ".json",

@@ -101,6 +101,7 @@ function show(answer, step, started) {
                  counts: {assignments: answer.traces[k].assignments,
                           comparisons: answer.traces[k].comparisons}});
   });
+  Loaded.show(root, panels, answer.input);
   total = extremes(panels.map(function (p) { return SortbenchPlayer.total(p.view); })).hi;
   $("scrubber").max = total;
   $("steps").textContent = total;
