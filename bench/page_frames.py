@@ -5,12 +5,14 @@ panels painted, the tracing in the playground's worker included) and, while play
 time between frames (their median, 90th centile and worst):
 
     taskset -c N /usr/bin/python3 bench/page_frames.py BUILD_DIR [--repeats 5]
-        [--speed 1000] [--seconds 3] [--methods qui,quio,hea,mer]
+        [--speed 1000] [--seconds 3] [--methods qui,quio,hea,mer] [--against TOOLS]
 
 Pinned to one CPU (the script refuses to run otherwise: the browser's processes would spread
 over the machine's and the figures would not reproduce); the pages are visited in turn in every
 repeat. Prints each figure's median over the repeats with its range, and the load average
-before and after."""
+before and after. With --against, the same pages made by another copy of the report package
+(a tools/ folder, e.g. from git archive of an older commit) are measured in the same repeats,
+interleaved, for a comparison under the same load."""
 
 import argparse
 import json
@@ -124,32 +126,44 @@ def main():
     parser.add_argument("--speed", default="1000")
     parser.add_argument("--seconds", type=int, default=3)
     parser.add_argument("--methods", default="qui,quio,hea,mer")
+    parser.add_argument("--against", metavar="TOOLS",
+                        help="a tools/ folder whose sortbench_report makes the pages to compare")
     parser.add_argument("--profile", action="store_true",
                         help="once, before the repeats: where each page's script spends its time")
     args = parser.parse_args()
     cpus = os.sched_getaffinity(0)
     if len(cpus) != 1:
-        sys.exit("page_frames.py: run it pinned to one CPU, e.g. taskset -c 3 %s" % " ".join(sys.argv))
+        sys.exit("page_frames.py: run it pinned to one CPU, e.g. taskset -c 3 %s"
+                 % " ".join(sys.argv))
     build = pathlib.Path(args.build)
     methods = args.methods.split(",")
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
-        subprocess.run([build / "sortbench-report", "playground", "--html", work / "p.html"],
-                       check=True)
         traces = []
         for method in methods[:2]:
             traces.append(work / (method + ".json"))
             with open(traces[-1], "w") as f:
                 subprocess.run([build / "sortbench-trace", method, "ran", str(SIZE), "--seed",
                                 str(SEED)], stdout=f, check=True)
-        subprocess.run([build / "sortbench-report", "trace", *traces, "--html", work / "t.html"],
-                       check=True)
-        pages = {
-            "playground, %d panels" % len(methods): (
-                (work / "p.html").as_uri() + "#arrangement=ran&size=%d&seed=%d&methods=%s" % (
-                    SIZE, SEED, ",".join(methods)), PLAYGROUND_READY),
-            "trace page, %s" % " + ".join(methods[:2]): ((work / "t.html").as_uri(), TRACE_READY),
-        }
+        pages = {}
+        makers = [("", [build / "sortbench-report"], {})]
+        if args.against:
+            # The same launcher's module and interpreter, another copy of the package.
+            env = dict(os.environ, PYTHONPATH=os.path.abspath(args.against),
+                       SORTBENCH_PLAYGROUND_MODULE=str((build / "sortbench-trace.wasm").resolve()))
+            run = "import sys; from sortbench_report.cli import main; sys.exit(main())"
+            makers.append((" (against)", [sys.executable, "-c", run], env))
+        for tag, report, env in makers:
+            playground, page = work / ("p%d.html" % len(pages)), work / ("t%d.html" % len(pages))
+            subprocess.run(report + ["playground", "--html", playground], check=True,
+                           env=env or None)
+            subprocess.run(report + ["trace", *traces, "--html", page], check=True,
+                           env=env or None)
+            pages["playground, %d panels%s" % (len(methods), tag)] = (
+                playground.as_uri() + "#arrangement=ran&size=%d&seed=%d&methods=%s" % (
+                    SIZE, SEED, ",".join(methods)), PLAYGROUND_READY)
+            pages["trace page, %s%s" % (" + ".join(methods[:2]), tag)] = (page.as_uri(),
+                                                                        TRACE_READY)
         before = load()
         results = {name: [] for name in pages}
         b = devtools.launch(find_chromium())

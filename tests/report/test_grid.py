@@ -107,7 +107,8 @@ class GridTest(TempDirCase):
                 self.assertEqual(text, "%d + %d = %d" % (assignments, comparisons,
                                                          assignments + comparisons))
                 if arrangement == "few4" and sortbench:
-                    result = sortbench.sorted_copy(method, sortbench.generate("few4", size, SEED))[1]
+                    values = sortbench.generate("few4", size, SEED)
+                    result = sortbench.sorted_copy(method, values)[1]
                     self.assertEqual((result.assignments, result.comparisons),
                                      (assignments, comparisons))
         # At the end every panel shows the program's sorted output.
