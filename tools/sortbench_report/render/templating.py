@@ -14,7 +14,7 @@ PLAYER = ["player/" + name for name in ("base.js", "words.js", "replay.js", "des
                                          "layout.js", "draw.js", "own.js", "panel.js")]
 PLAYGROUND = ["playground/" + name for name in (
     "base.js", "worker.js", "input.js", "address.js", "panels.js", "playback.js", "sound.js",
-    "takeaway.js", "controls.js", "start.js", "load.js")]
+    "takeaway.js", "grid.js", "controls.js", "start.js", "load.js")]
 
 
 def environment():

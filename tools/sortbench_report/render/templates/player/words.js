@@ -9,19 +9,36 @@
 //   expression  names and whole numbers joined by + and -, a name a path such as first.at
 //               into the step's values; a quoted 'word' is a string
 
-function valueOf(vars, path) {
-  if (/^-?[0-9]+$/.test(path)) return Number(path);
-  if (/^'.*'$/.test(path)) return path.slice(1, -1);
+// A term of an expression, read once: a number, a quoted string or a path of keys.
+function term(path) {
+  if (/^-?[0-9]+$/.test(path)) return {value: Number(path)};
+  if (/^'.*'$/.test(path)) return {value: path.slice(1, -1)};
+  return {keys: path.split(".")};
+}
+
+function valueOf(vars, t) {
+  if (!t.keys) return t.value;
   var v = vars;
-  path.split(".").forEach(function (key) { v = v === null || v === undefined ? undefined : v[key]; });
+  for (var k = 0; k < t.keys.length; k++) {
+    if (v === null || v === undefined) return undefined;
+    v = v[t.keys[k]];
+  }
   return v;
 }
 
+// Each expression's terms and signs, read once: the cursors evaluate a few expressions for
+// every event of a trace, a million times at 4096 elements.
+var expressions = new Map();
 function evaluate(vars, text) {
-  var tokens = text.trim().split(/\s+/), v = valueOf(vars, tokens[0]);
-  for (var k = 1; k + 1 < tokens.length; k += 2) {
-    var w = valueOf(vars, tokens[k + 1]);
-    v = tokens[k] === "+" ? v + w : v - w;
+  var parts = expressions.get(text);
+  if (!parts) {
+    parts = text.trim().split(/\s+/).map(function (token, k) { return k % 2 ? token : term(token); });
+    expressions.set(text, parts);
+  }
+  var v = valueOf(vars, parts[0]);
+  for (var k = 1; k + 1 < parts.length; k += 2) {
+    var w = valueOf(vars, parts[k + 1]);
+    v = parts[k] === "+" ? v + w : v - w;
   }
   return v;
 }

@@ -52,6 +52,7 @@ function setupFromAddress() {
 }
 
 function address() {
+  if (Grid.on()) return Grid.address();
   var parts = [];
   if (setup.values) parts.push("values=" + setup.values.join(","));
   else parts.push("arrangement=" + setup.arrangement, "size=" + setup.size, "seed=" + setup.seed);

@@ -149,6 +149,9 @@ function wire() {
 }
 
 function openAddress() {
+  // The grid is a page of its own: going in or out of it starts the page afresh.
+  if (Grid.on()) { location.reload(); return Promise.resolve(); }
+  if (Grid.wanted()) return Grid.open();
   var asked = setupFromAddress();
   if (asked.problems.length) $("values-message").textContent = asked.problems.join("; ");
   if (asked.setup) setup = asked.setup;

@@ -127,6 +127,7 @@ function go(c, quiet) {
     SortbenchPlayer.seek(p.view, clock);
     SortbenchPlayer.render(p.view);
   });
+  Grid.show(clock);
   say();
   $("scrubber").value = clock;
   $("step").textContent = clock;
