@@ -26,10 +26,12 @@ SHOWN = """
 var P = window.SortbenchPage;
 setTimeout(function () {
   function text(id) { return document.getElementById(id).textContent; }
+  var names = document.getElementById('p0-cursors');
   done({clock: P.now(), where: text('guide-where'), text: text('guide-text'),
         question: text('guide-question'), verdict: text('guide-verdict'),
         right: document.getElementById('guide-verdict').getAttribute('data-right'),
-        hash: location.hash, picked: document.querySelectorAll('#p0 rect.picked').length});
+        hash: location.hash, picked: document.querySelectorAll('#p0 rect.picked').length,
+        names: names && getComputedStyle(names).visibility});
 }, 400);
 """
 
@@ -131,11 +133,13 @@ class GuideTest(TempDirCase):
         self.assertEqual(shown["clock"], stops[plain - 1]["clock"])
         self.assertIn("stop %d of %d" % (plain, len(stops)), shown["where"])
         self.assertEqual(shown["text"], stops[plain - 1]["text"])
+        self.assertEqual(shown["names"], "visible")
         # A question's stop stands one step before the step asked about.
         asked = next(n for n, s in enumerate(stops, 1) if s["ask"])
         shown = self.show(page, SHOWN, "#guide=%d" % asked)
         self.assertEqual((shown["clock"], shown["text"]), (stops[asked - 1]["clock"] - 1, ""))
         self.assertTrue(shown["question"])
+        self.assertEqual(shown["names"], "hidden")  # i and j would give the answer away
         # A presenter's clicker steps through the stops, and the address names the stop.
         devtools.send(self.browser, "Input.dispatchKeyEvent", type="rawKeyDown", key="PageDown",
                       code="PageDown", windowsVirtualKeyCode=34)

@@ -87,7 +87,8 @@ function guide(p, page, before) {
   if (!(p.routine.guide || []).length) return null;  // a routine of one's own has no tour
   // Found when the tour is first opened: a long trace's page shows its first frame first.
   var stops = null;
-  var g = {stops: function () { return stops || (stops = stopsOf(p)); }, active: false, stop: 0, asking: null, picks: [], timer: 0};
+  var g = {stops: function () { return stops || (stops = stopsOf(p)); },
+           active: false, stop: 0, asking: null, picks: [], timer: 0};
   var box = el("section", {id: "guide", "class": "guide", "aria-label": "guided tour"});
   before.parentNode.insertBefore(box, before);
   var start = el("button", {id: "guide-start", type: "button"}, box);
@@ -113,6 +114,12 @@ function guide(p, page, before) {
   function address() { return "#guide=" + g.stop; }
   function mark() {
     try { history.replaceState(null, "", address()); } catch (err) { /* file: pages may refuse */ }
+  }
+
+  // While a question waits the code's position names are hidden: they would give it away.
+  function asking(q) {
+    g.asking = q;
+    p.svg.classList.toggle("asking", Boolean(q));
   }
 
   function unpick() {
@@ -143,7 +150,7 @@ function guide(p, page, before) {
     n = Math.max(1, Math.min(stops.length, n));
     page.pause();
     unpick();
-    g.active = true; g.stop = n; g.asking = null;
+    g.active = true; g.stop = n; asking(null);
     start.hidden = true; body.hidden = false;
     box.classList.add("on");
     var stop = stops[n - 1], ask = stop.plan.ask;
@@ -160,7 +167,7 @@ function guide(p, page, before) {
       var spots = ask.click.map(function (name) { return e[name] && locate(p, p.state, e[name]); })
         .filter(Boolean).map(function (at) { return {row: at.row === p.rows[0] ? 0 : 1, k: at.k}; });
       if (!spots.length) { page.go(stop.clock, true); explain(stop); return; }
-      g.asking = {stop: stop, spots: spots};
+      asking({stop: stop, spots: spots});
       reveal.hidden = false;
       question.textContent = stop.question + " Click " +
         (spots.length === 1 ? "its bar." : "their " + spots.length + " bars.");
@@ -179,7 +186,7 @@ function guide(p, page, before) {
   function answer(picks) {
     var q = g.asking;
     if (!q) return;
-    g.asking = null;
+    asking(null);
     reveal.hidden = true;
     page.go(q.stop.clock, true);
     var right = picks && picks.map(key).sort().join() === q.spots.map(key).sort().join();
@@ -219,7 +226,7 @@ function guide(p, page, before) {
   function leave() {
     cancelAnimationFrame(g.timer);
     unpick();
-    g.active = false; g.asking = null;
+    g.active = false; asking(null);
     start.hidden = false; body.hidden = true;
     box.classList.remove("on");
     page.go(page.now());
