@@ -11,7 +11,7 @@ TEMPLATES = os.path.join(os.path.dirname(__file__), "templates")
 
 # Each script's modules, in the order they run; names are relative to the templates.
 PLAYER = ["player/" + name for name in ("base.js", "words.js", "replay.js", "describe.js",
-                                         "layout.js", "draw.js", "own.js", "panel.js")]
+                                         "layout.js", "draw.js", "own.js", "panel.js", "guide.js")]
 PLAYGROUND = ["playground/" + name for name in (
     "base.js", "worker.js", "input.js", "address.js", "panels.js", "playback.js", "sound.js",
     "takeaway.js", "grid.js", "controls.js", "start.js", "load.js")]

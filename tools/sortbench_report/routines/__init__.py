@@ -19,6 +19,8 @@ A descriptor, once its shared parts are filled in, holds:
   context   the words for what the routine is working on, in order
   cursors   the code's position names: set anew at structure events ("reset", by kind) and
             moved by counted steps ("step", by rule)
+  guide     the guided tour's stops, rules that find them in any trace of the routine, with
+            their words and questions (see the player's guide module for their form)
 
 A part in "use" adds a shared part's fields; {"use": name} in the code or the context stands
 for that part's lines or context there. A new routine needs its JSON file and its row in
@@ -68,7 +70,7 @@ def descriptor(code):
            "pivotLine": False, "cursors": {"reset": {}, "step": {}}}
     for name in own.get("use", []):
         part = shared[name]
-        for key in ("held", "tree", "pivotLine", "stack", "row", "note"):
+        for key in ("held", "tree", "pivotLine", "stack", "row", "note", "guide"):
             if key in part:
                 out[key] = part[key]
         out["phrases"].update(part.get("phrases", {}))

@@ -40,7 +40,7 @@
       // Once the steps settle: the browser makes each address change a message to itself.
       clearTimeout(hashTimer);
       hashTimer = setTimeout(function () {
-        try { history.replaceState(null, "", "#step=" + now); } catch (err) { /* file: pages may refuse */ }
+        try { history.replaceState(null, "", (guide && guide.address()) || "#step=" + now); } catch (err) { /* file: pages may refuse */ }
       }, 250);
     }
   }
@@ -101,12 +101,19 @@
     ev.stopPropagation();
   }, true);
 
+  // The guided tour, for one routine's page: its stops are that trace's.
+  var guide = panels.length === 1 ? SortbenchPlayer.guide(panels[0], {
+    go: go, now: function () { return now; }, speed: function () { return Number(speed.value); },
+    pause: function () { if (playing) pause(); }}, container) : null;
+
   function fromHash() {
+    if (guide && guide.fromHash(location.hash)) return;
     var m = /(?:^#|&)step=(\d+)/.exec(location.hash);
     go(m ? Number(m[1]) : 0, true);
   }
   window.addEventListener("hashchange", fromHash);
   fromHash();
   // For scripts that drive the page: its panels and its clock.
-  window.SortbenchPage = {panels: panels, go: go, steps: steps};
+  window.SortbenchPage = {panels: panels, go: go, steps: steps, guide: guide,
+                         now: function () { return now; }};
 })();

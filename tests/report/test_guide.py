@@ -1,0 +1,194 @@
+"""The trace page's guided tour: each routine's stops found in any of its traces, a link that
+opens a stop, and questions answered by clicking bars, checked against the trace."""
+
+import json
+import os
+import unittest
+
+from helpers import TempDirCase
+import devtools
+from test_page import find_chromium
+from test_teaching_page import counted, run_trace, tracer, walk
+from sortbench_report import routines
+
+METHODS = routines.method_codes()
+
+# The tour's stops as the page found them.
+STOPS = """
+var g = window.SortbenchPage.guide;
+done(g.stops().map(function (s) {
+  return {index: s.index, clock: s.clock, at: s.plan.at, ask: s.plan.ask ? s.plan.ask.click : null,
+          text: s.text, question: s.question}; }));
+"""
+
+# What the tour shows now.
+SHOWN = """
+var P = window.SortbenchPage;
+setTimeout(function () {
+  function text(id) { return document.getElementById(id).textContent; }
+  var names = document.getElementById('p0-cursors');
+  done({clock: P.now(), where: text('guide-where'), text: text('guide-text'),
+        question: text('guide-question'), verdict: text('guide-verdict'),
+        right: document.getElementById('guide-verdict').getAttribute('data-right'),
+        hash: location.hash, picked: document.querySelectorAll('#p0 rect.picked').length,
+        names: names && getComputedStyle(names).visibility});
+}, 400);
+"""
+
+# The viewport point over row r's position k, in the row's upper half: a bar not yet written
+# has no height to click on.
+POINT = """
+var p = window.SortbenchPage.panels[0], bar = p.rows[%d].bars[%d];
+bar.scrollIntoView({block: 'center'});
+var box = bar.getBoundingClientRect(), axis = document.querySelectorAll('#p0 line.axis')[%d];
+done([box.left + box.width / 2, axis.getBoundingClientRect().top - 60]);
+"""
+
+
+def structure_before(trace, index, kind):
+    """The last structure event of kind at or before index."""
+    return next(e for e in reversed(trace["events"][:index + 1]) if e["kind"] == kind)
+
+
+def spots(trace, index, names):
+    """The (row, position) of each named operand of the step, row 1 the scratch row or the
+    run buffer; a held value has no bar."""
+    e, out = trace["events"][index], []
+    for name in names:
+        op = e[name]
+        if op["place"] == "array":
+            out.append((0, op["at"]))
+        elif op["place"] == "buffer":
+            out.append((1, op["at"]))
+        elif op["place"] == "scratch":
+            out.append((1, structure_before(trace, index, "merge")["start"] + op["at"]))
+    return out
+
+
+@unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
+                     "needs sortbench-trace and Chromium")
+class GuideTest(TempDirCase):
+    @classmethod
+    def setUpClass(cls):
+        browser = find_chromium()
+        if browser is None:
+            raise AssertionError("CI must have Chromium: .ci/run installs it")
+        cls.browser = devtools.launch(browser)
+        cls.traces = {m: run_trace(m, "ran", "30", "--seed", "7") for m in METHODS}
+
+    @classmethod
+    def tearDownClass(cls):
+        devtools.close(cls.browser)
+
+    def page(self, name, trace):
+        self.write(name + ".json", json.dumps(trace))
+        status, _, err = self.run_main("--trace", name + ".json", "--html", name + ".html")
+        self.assertEqual(status, 0, err)
+        return self.dir / (name + ".html")
+
+    def show(self, page, script, hash="", width=1280, height=800, mobile=False):
+        devtools.open_page(self.browser, page.as_uri() + hash, width, height, mobile)
+        return walk(self.browser, script)
+
+    def click(self, row, k):
+        x, y = walk(self.browser, POINT % (row, k, row))
+        for kind in ("mousePressed", "mouseReleased"):
+            devtools.send(self.browser, "Input.dispatchMouseEvent", type=kind, x=x, y=y,
+                          button="left", clickCount=1)
+
+    def test_every_routine_s_traces_get_their_stops_in_order(self):
+        for method in METHODS:
+            for args in (("ran", "30", "--seed", "7"), ("inv", "25"), ("ran", "64", "--seed", "1")):
+                trace = run_trace(method, *args)
+                stops = self.show(self.page(method, trace), STOPS)
+                steps = counted(trace)
+                with self.subTest(method=method, trace=args):
+                    self.assertTrue(6 <= len(stops) <= 10, len(stops))
+                    indices = [s["index"] for s in stops]
+                    self.assertEqual(indices, sorted(set(indices)))
+                    self.assertEqual((stops[-1]["at"], stops[-1]["clock"]), ("end", len(steps)))
+                    for stop in stops[:-1]:
+                        e = trace["events"][stop["index"]]
+                        for field in ("kind", "rule"):
+                            if field in stop["at"]:
+                                self.assertEqual(e.get(field), stop["at"][field], stop)
+                        # The clock shows the stop's step, or a structure event with the
+                        # step it leads to.
+                        before = sum(1 for x in trace["events"][:stop["index"]]
+                                     if x["kind"] in ("assignment", "comparison"))
+                        if e["kind"] in ("assignment", "comparison"):
+                            self.assertEqual(stop["clock"], before + 1)
+                        else:
+                            self.assertIsNone(stop["ask"])
+                            self.assertEqual(stop["clock"], min(before + 1, len(steps)))
+                        self.assertNotIn("{", stop["text"] + stop["question"])
+                        self.assertNotIn("undefined", stop["text"] + stop["question"])
+                    self.assertTrue(any(s["ask"] for s in stops))
+
+    def test_a_link_opens_its_stop_and_the_address_follows_the_tour(self):
+        page = self.page("link", self.traces["qui"])
+        stops = self.show(page, STOPS)
+        plain = next(n for n, s in enumerate(stops, 1) if not s["ask"] and n > 1)
+        shown = self.show(page, SHOWN, "#guide=%d" % plain)
+        self.assertEqual(shown["clock"], stops[plain - 1]["clock"])
+        self.assertIn("stop %d of %d" % (plain, len(stops)), shown["where"])
+        self.assertEqual(shown["text"], stops[plain - 1]["text"])
+        self.assertEqual(shown["names"], "visible")
+        # A question's stop stands one step before the step asked about.
+        asked = next(n for n, s in enumerate(stops, 1) if s["ask"])
+        shown = self.show(page, SHOWN, "#guide=%d" % asked)
+        self.assertEqual((shown["clock"], shown["text"]), (stops[asked - 1]["clock"] - 1, ""))
+        self.assertTrue(shown["question"])
+        self.assertEqual(shown["names"], "hidden")  # i and j would give the answer away
+        # A presenter's clicker steps through the stops, and the address names the stop.
+        devtools.send(self.browser, "Input.dispatchKeyEvent", type="rawKeyDown", key="PageDown",
+                      code="PageDown", windowsVirtualKeyCode=34)
+        shown = walk(self.browser, SHOWN)
+        self.assertEqual(shown["hash"], "#guide=%d" % (asked + 1))
+        self.assertIn("stop %d of" % (asked + 1), shown["where"])
+        # A stop past the last opens the last; a step address is the plain player.
+        shown = self.show(page, SHOWN, "#guide=99")
+        self.assertEqual(shown["clock"], stops[-1]["clock"])
+        shown = self.show(page, SHOWN, "#step=7")
+        self.assertEqual((shown["clock"], shown["where"]), (7, ""))
+
+    def test_a_question_answered_right_and_wrong(self):
+        for method in METHODS:
+            trace = self.traces[method]
+            page = self.page("ask-" + method, trace)
+            stops = self.show(page, STOPS)
+            n, stop = next((n, s) for n, s in enumerate(stops, 1) if s["ask"])
+            truth = spots(trace, stop["index"], stop["ask"])
+            # One of the positions swapped for the nearest one not in the answer.
+            row = truth[0][0]
+            other = min((k for k in range(len(trace["input"])) if (row, k) not in truth),
+                        key=lambda k: abs(k - truth[0][1]))
+            wrong = [(row, other)] + truth[1:]
+            for picks, right in ((truth[::-1], "true"), (wrong, "false")):
+                with self.subTest(method=method, right=right):
+                    self.show(page, "done(0);", "#guide=%d" % n)
+                    for row, k in picks:
+                        self.click(row, k)
+                    shown = walk(self.browser, SHOWN)
+                    self.assertEqual(shown["right"], right, shown["verdict"])
+                    self.assertEqual(shown["clock"], stop["clock"])
+                    self.assertEqual(shown["text"], stop["text"])
+                    self.assertEqual(shown["picked"], len(set(picks)))
+                    # The answer names the trace's positions, whatever was picked.
+                    for row, k in truth:
+                        self.assertIn("position %d" % k, shown["verdict"].split(";")[-1])
+        # Half an answer is no answer yet; a second click on a bar takes the pick back.
+        trace = self.traces["hea"]
+        page = self.page("ask-hea", trace)
+        stops = self.show(page, STOPS)
+        n = next(n for n, s in enumerate(stops, 1) if s["ask"] and len(s["ask"]) == 2)
+        self.show(page, "done(0);", "#guide=%d" % n)
+        self.click(0, 0)
+        self.click(0, 0)
+        shown = walk(self.browser, SHOWN)
+        self.assertEqual((shown["verdict"], shown["picked"], shown["clock"]),
+                         ("", 0, stops[n - 1]["clock"] - 1))
+
+
+if __name__ == "__main__":
+    unittest.main()
