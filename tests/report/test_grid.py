@@ -22,7 +22,10 @@ ARRANGEMENTS = ["sor", "ran", "als", "inv", "few4"]
 
 def python_module():
     """The sortbench module beside the build's tracer, when it was built (it is optional)
-    and this interpreter can import it; else None."""
+    and this interpreter can import it; else None. The sanitized build's module needs the
+    sanitizers' runtimes preloaded, which these tests run without: its Python tests check it."""
+    if os.environ.get("SORTBENCH_SANITIZE") == "ON":
+        return None
     where = os.path.join(os.path.dirname(os.environ.get("SORTBENCH_TRACE", "")), "tools", "python")
     if os.path.isdir(os.path.join(where, "sortbench")) and where not in sys.path:
         sys.path.insert(0, where)
