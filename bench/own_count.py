@@ -45,9 +45,9 @@ def main():
             "cmp_to_key": lambda v: sorted(v, key=functools.cmp_to_key(counting_cmp)),
             "count": lambda v: sortbench.count(routine, v)}
     if args.before:
-        spec = importlib.util.spec_from_file_location("sortbench._counting_before", args.before)
-        before = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(before)
+        found = importlib.util.spec_from_file_location("sortbench._counting_before", args.before)
+        before = importlib.util.module_from_spec(found)
+        found.loader.exec_module(before)
         ways["count before"] = lambda v: before.count(routine, v)
 
     print(f"load average before: {os.getloadavg()}", flush=True)

@@ -101,12 +101,12 @@ def cases():
 
 def killer(n):
     """The median-of-three killer of examples/python/killer.py, as a list."""
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "killer", os.path.join(REPO, "examples", "python", "killer.py"))
-    example = importlib.util.module_from_spec(spec)
+    example = importlib.util.module_from_spec(found)
     # Only its adversary is run: the module it imports to count the routines is not needed.
     with mock.patch.dict(sys.modules, {"sortbench": types.ModuleType("sortbench")}):
-        spec.loader.exec_module(example)
+        found.loader.exec_module(example)
     return [int(v) for v in example.killer(n)]
 
 
