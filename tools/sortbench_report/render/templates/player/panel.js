@@ -211,7 +211,7 @@ function create(container, trace, options) {
 //
 // ROUTINES holds each method's descriptor by its code, RULES each rule's words.
 var SortbenchPlayer = {
-  create: create, seek: seek, render: render, layout: layout,
+  create: create, seek: seek, render: render, layout: layout, extremes: extremes,
   total: function (p) { return p.total; },
   stepText: function (p) {
     return p.text + (p.contextText ? ". " + p.contextText : "") +

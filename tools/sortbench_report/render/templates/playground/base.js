@@ -6,13 +6,5 @@ var INT_MIN = -2147483648, INT_MAX = 2147483647, SEED_MAX = 4294967295;
 var $ = function (id) { return document.getElementById(id); };
 // Each routine's code and the rules' words, for the player's panels.
 var TEACHING = JSON.parse($("teaching").textContent);
-// The smallest and largest of values, however many: spread into Math.min's arguments, a large
-// array overflows the call stack.
-function extremes(values) {
-  var lo = Infinity, hi = -Infinity;
-  for (var k = 0; k < values.length; k++) {
-    if (values[k] < lo) lo = values[k];
-    if (values[k] > hi) hi = values[k];
-  }
-  return {lo: lo, hi: hi};
-}
+// The player's: the smallest and largest of values, however many.
+function extremes(values) { return SortbenchPlayer.extremes(values); }
