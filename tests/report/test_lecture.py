@@ -41,6 +41,15 @@ shape('bar', document.querySelector('#p0-bars rect:not(.compared):not(.assigned)
   var r = document.querySelector('#p0-bars rect.' + k); if (r) shape(k, r); });
 shape('finished', document.querySelector('#p0-hatch .hatch-line'));
 shape('range', document.querySelector('#p0 rect.range'));
+// The pivot's line lies across the range it partitions: on the ground and on the range's fill.
+var pivot = document.querySelector('#p0 line.pivot-line[visibility=visible]');
+if (pivot) {
+  shape('pivot', pivot);
+  out['pivot on the range'] = ratio(rgb(getComputedStyle(pivot).stroke),
+                                    rgb(getComputedStyle(document.querySelector('#p0 rect.range')).fill));
+}
+var path = document.querySelector('#p0-tree .node.path circle');
+if (path) { bg = ground(path.ownerSVGElement); shape('path', path); }
 var texts = {};
 document.querySelectorAll('#p0 .log, #p0 figcaption, #p0 .context, #p0 .rule, #p0 .note, ' +
                           '#p0 .rulename, #p0 .heldbox, #p0 .legend, #p0 .counters').forEach(function (e) {
@@ -168,15 +177,17 @@ class LectureTest(TempDirCase):
         return walk(self.browser, script)
 
     def test_bars_bands_and_text_meet_their_contrasts(self):
-        trace = run_trace("hea", "ran", "16", "--seed", "7")
-        steps = counted(trace)
-        for rule in ("sift-test", "sift-move"):
-            t = next(k for k, e in enumerate(steps, 1) if e["rule"] == rule and k > 120)
+        # The heap's sift-downs draw the tree's path, the quicksort's scans the pivot's line.
+        for method, rule, drawn in (("hea", "sift-test", {"path"}), ("hea", "sift-move", {"path"}),
+                                    ("qui", "left-scan", {"pivot", "pivot on the range"})):
+            trace = run_trace(method, "ran", "16", "--seed", "7")
+            steps = counted(trace)
+            t = next(k for k, e in enumerate(steps, 1) if e["rule"] == rule and k > 60)
             shown = self.show(self.page("contrast", trace), CONTRASTS % t)
-            with self.subTest(rule=rule):
+            with self.subTest(method=method, rule=rule):
                 for name, ratio in shown["shapes"].items():
                     self.assertGreaterEqual(ratio, 3, name)
-                self.assertLessEqual({"bar", "finished", "range"}, set(shown["shapes"]))
+                self.assertLessEqual({"bar", "finished", "range"} | drawn, set(shown["shapes"]))
                 for name, ratio in shown["texts"].items():
                     self.assertGreaterEqual(ratio, 4.5, name)
 
