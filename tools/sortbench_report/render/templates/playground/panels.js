@@ -139,11 +139,13 @@ function go(c, quiet) {
   say();
   $("scrubber").value = clock;
   $("step").textContent = clock;
-  // The phone's bar: the clock and the steps in words on one line, cut short where it must.
-  $("bar-step").textContent = [clock].concat(panels.map(function (p) {
-    return (panels.length > 1 ? p.trace.methodLabel + ": " : "") +
-      $(p.view.id + "-rule-text").textContent;
-  })).join(" \u00b7 ");
+  // The phone's bar: the clock and the steps in words on one line, cut short where it must;
+  // the grid, which has no words, the clock of its total.
+  $("bar-step").textContent = Grid.on() ? "clock " + clock + " of " + total :
+    [clock].concat(panels.map(function (p) {
+      return (panels.length > 1 ? p.trace.methodLabel + ": " : "") +
+        $(p.view.id + "-rule-text").textContent;
+    })).join(" \u00b7 ");
   if (playing && clock > previous) Sound.steps(panels, previous, clock, speed());
   if (!quiet) followAddress();
 }
