@@ -424,13 +424,16 @@ class PlaygroundTest(TempDirCase):
   const box = p.getBoundingClientRect(), svg = p.querySelector('figure > svg');
   const bar = Array.from(p.querySelectorAll('[id$=-bars] rect')).find(r => r.getAttribute('data-value') === '9');
   return {left: Math.round(box.left), top: Math.round(box.top), width: box.width,
-          svg: svg.getBoundingClientRect().width,
+          svg: svg.getBoundingClientRect().width, figure: Math.round(svg.getBoundingClientRect().top),
           scale: ['data-low', 'data-high', 'data-zero', 'data-height'].map(a => svg.getAttribute(a)),
           nine: [bar.getAttribute('height'), bar.getAttribute('width')]};
 })""")
             with self.subTest(panels=count, width=width):
                 self.assertEqual(len({p["left"] for p in shown}), columns)
                 self.assertEqual(len({p["top"] for p in shown}), -(-count // columns))
+                # However a title wraps, a row's figures start at one height.
+                self.assertEqual(len({(p["top"], p["figure"]) for p in shown}),
+                                 -(-count // columns), shown)
                 for key in ("width", "svg"):
                     self.assertLess(max(p[key] for p in shown) - min(p[key] for p in shown), 1, key)
                 self.assertEqual(len({json.dumps(p["scale"]) for p in shown}), 1, shown)

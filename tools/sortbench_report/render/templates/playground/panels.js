@@ -91,6 +91,9 @@ async function retrace(step) {
 function arrange(root, count) {
   var columns = count <= 3 ? count : count === 4 ? 2 : 3;
   root.className = (count > 1 ? "race " : "") + "columns-" + columns;
+  Array.from(root.children).forEach(function (panel) {
+    panel.style.gridRow = count > 1 ? "span " + panel.children.length : "";
+  });
 }
 
 function show(answer, step, started) {
