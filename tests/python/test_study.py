@@ -180,6 +180,23 @@ def test_a_dead_worker_loses_and_doubles_no_row(reference, monkeypatch, tmp_path
     pd.testing.assert_frame_equal(table, reference)
 
 
+def test_a_dead_dask_worker_loses_and_doubles_no_row(reference, monkeypatch, tmp_path,
+                                                     small_batches):
+    # One of two worker processes exits in the middle of a batch: the nanny starts another,
+    # the scheduler runs the lost batch again, and the table is the one-worker table.
+    distributed = pytest.importorskip("distributed")
+    monkeypatch.setenv("STUDY_TEST_MARKER", str(tmp_path / "died"))
+    monkeypatch.setattr(study_module, "_sort_batch", dying_batch)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        table = sortbench.study(METHODS, ARRANGEMENTS, SIZES, SEEDS, client=client,
+                                progress=False)
+    assert (tmp_path / "died").exists()
+    pd.testing.assert_frame_equal(table, reference)
+    assert table.attrs["complete"] is True
+
+
 @pytest.mark.skipif(os.environ.get("SORTBENCH_SANITIZED") == "1",
                     reason="the sanitizers' allocator reserves more than any limit leaves")
 def test_a_study_sorts_within_the_array_and_one_scratch_block():
