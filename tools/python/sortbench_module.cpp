@@ -364,7 +364,8 @@ struct TraceRecord {
   Array input;
   Array output;
   const Method* method;
-  const char* arrangement;  // the arrangement's code, or "values" for an array typed in
+  // The arrangement's code ("ran", "shu", "few4", ...), or "values" for an array typed in.
+  char arrangement[sizeof("few2147483647")];
   bool seeded;
   std::uint32_t seed;
 };
@@ -435,9 +436,8 @@ py::dict TraceColumns(const Trace* trace) {
 py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::array::c_style> values,
                      const std::string& arrangementCode, py::object seed, std::int64_t capacity) {
   const Method* method = MethodOrRaise(code);
-  const char* arrangement = "values";
   if (arrangementCode != "values") {
-    arrangement = ArrangementOrRaise(arrangementCode)->code;
+    GeneratorOrRaise(arrangementCode);
   }
   const py::ssize_t size = values.size();
   if (size < 1 || size > kLargestSize) {
@@ -450,7 +450,8 @@ py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::arra
   py::capsule handle(record,
                      [](void* pointer) { FreeTraceRecord(static_cast<TraceRecord*>(pointer)); });
   record->method = method;
-  record->arrangement = arrangement;
+  // A known code fits: the longest is a few with the largest k.
+  std::snprintf(record->arrangement, sizeof(record->arrangement), "%s", arrangementCode.c_str());
   record->seeded = !seed.is_none();
   record->seed = record->seeded ? seed.cast<std::uint32_t>() : 0;
   const std::int32_t count = static_cast<std::int32_t>(size);
