@@ -162,5 +162,5 @@ function openAddress() {
   if (asked.sound !== undefined) $("sound").checked = asked.sound;
   showSetup();
   if (asked.problems.length) $("values-message").textContent = asked.problems.join("; ");
-  return retrace(asked.step);
+  return retrace(asked.step, asked.guide);
 }
