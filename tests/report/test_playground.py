@@ -484,6 +484,13 @@ class PlaygroundTest(TempDirCase):
                 self.assertEqual((shown["right"], shown["clock"], shown["text"]),
                                  (str(right).lower(), stops[asked - 1]["clock"],
                                   stops[asked - 1]["text"]))
+        # A new array goes on with its own tour, from the start; an address without a stop
+        # leaves the tour.
+        self.evaluate("playground.type('5 3 1 4 2 6 0 7')")
+        self.assertTrue(self.guide_shown()["where"].startswith("guided tour, stop 1 of "))
+        self.evaluate("location.hash = '#values=1,3,2&methods=mer'")
+        self.settled("playground.state().setup.values.length === 3")
+        self.assertEqual(self.guide_shown()["where"], "")
         # With two panels the tour, which follows one routine, says so and waits.
         self.open("#arrangement=ran&size=30&seed=7&methods=mer,qui&guide=2")
         self.assertIsNone(self.evaluate("playground.guide()"))

@@ -11,15 +11,16 @@ var Tour = (function () {
     if (note) { note.remove(); note = null; }
   }
 
-  // Called whenever the panels change: the tour built over the new one, and opened at stop
-  // `stop` when a link asks for it; a tour under way goes on from the start of the new trace.
+  // Called whenever the panels change: the tour built over the new one and opened at stop
+  // `stop` when an address asks for it (0: the address has none); without one, as when the
+  // array is changed, a tour under way goes on from the start of the new trace.
   function show(list, stop) {
     var going = tour && tour.active;
     clear();
     var root = $("panels");
     if (list.length === 1) tour = SortbenchPlayer.guide(list[0].view, page, root);
     if (tour) {
-      if (stop || going) tour.open(stop || 1);
+      if (stop || stop === undefined && going) tour.open(stop || 1);
       return;
     }
     note = document.createElement("p");
