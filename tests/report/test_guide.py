@@ -215,7 +215,8 @@ class GuideTest(TempDirCase):
             asked = [(n, s) for n, s in enumerate(stops, 1) if s["ask"]]
             for n, stop in asked:
                 truth = spots(trace, stop["index"], stop["ask"])
-                for picks, right in ((truth, "true"), (mistaken(truth, len(trace["input"])), "false")):
+                wrong = mistaken(truth, len(trace["input"]))
+                for picks, right in ((truth, "true"), (wrong, "false")):
                     with self.subTest(method=method, stop=n, right=right):
                         self.show(page, "done(0);", "#guide=%d" % n)
                         # Typed with the speed list focused: its own typing must not take the

@@ -130,7 +130,8 @@ def letters(values):
 
 # Each bar's fill at every clock, a bar lit by the step left out (None); the fills by number.
 SHADES = """
-var P = window.SortbenchPage, bars = document.querySelectorAll('#p0-bars rect'), fills = [], out = [];
+var P = window.SortbenchPage, bars = document.querySelectorAll('#p0-bars rect');
+var fills = [], out = [];
 for (var t = 0; t <= P.steps; t++) {
   P.go(t, true);
   out.push(Array.from(bars, function (r) {

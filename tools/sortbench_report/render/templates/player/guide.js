@@ -279,7 +279,8 @@ function guide(p, page, before) {
       showTyped("");
     } else if ((ev.key === "ArrowDown" || ev.key === "ArrowUp") && p.rows.length > 1) {
       g.row = ev.key === "ArrowDown" ? 1 : 0;
-      showTyped(g.typed === "" ? "typing into the " + (g.row ? p.routine.row.name + " row" : "array") : "");
+      showTyped(g.typed === "" ? "typing into the " +
+                (g.row ? p.routine.row.name + " row" : "array") : "");
     } else return false;
     return true;
   }

@@ -8,9 +8,10 @@ function legend(parent, tied) {
     '<path d="M1,9L9,1M1,15L15,1M7,15L15,7"/>'],
    ["range-swatch", "range worked on (outlined)", '<rect x="1.5" y="1.5" width="13" height="13"/>']];
   if (tied) {
-    items.push(["tie-swatch", "equal keys, dark to light in input order", [0, 0.5, 1].map(function (t, k) {
+    var shades = [0, 0.5, 1].map(function (t, k) {
       return '<rect x="' + (1 + 5 * k) + '" y="2" width="4" height="12" fill="' + tieShade(t) + '"/>';
-    }).join("")]);
+    });
+    items.push(["tie-swatch", "equal keys, dark to light in input order", shades.join("")]);
   }
   items.forEach(function (item) {
     var span = el("span", {"class": "swatch"}, box);
