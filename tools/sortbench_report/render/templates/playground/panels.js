@@ -72,7 +72,7 @@ function say() {
 
 // Traces the set-up and shows it; whatever fails is said on the status line, with the last
 // panels left as they were.
-async function retrace(step) {
+async function retrace(step, stop) {
   var mine = ++generation;
   showStatus("tracing\u2026");
   var started = performance.now();
@@ -80,13 +80,13 @@ async function retrace(step) {
     var answer = await ask({type: "trace", setup: setup, methods: methods});
     if (mine !== generation) return;
     if (answer.error) { showStatus(answer.error); return; }
-    show(answer, step, started);
+    show(answer, step, started, stop);
   } catch (err) {
     if (mine === generation) showStatus("cannot show the traces: " + (err && err.message || err));
   }
 }
 
-function show(answer, step, started) {
+function show(answer, step, started, stop) {
   var traces = decode(answer);
   var root = $("panels");
   root.textContent = "";
@@ -109,6 +109,7 @@ function show(answer, step, started) {
              Math.round(performance.now() - started) + " ms");
   $("command").textContent = commandLine();
   go(step || 0);
+  Tour.show(panels, stop);
 }
 
 // The same traces from the program, for a shell or a script.
