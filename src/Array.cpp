@@ -60,6 +60,13 @@ void ReuseOrAllocate(Array* array, int n) {
   }
 }
 
+void FixAllocatorThresholds() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+#endif
+}
+
 void FreeArray(Array* array) {
   std::free(array->items);
   array->items = nullptr;

@@ -34,6 +34,12 @@ constexpr std::size_t kReuseSlack = 4096;
 // transparent huge pages (see Array.cpp): from 8 Mi elements on, where they pay (measured in
 // docs/performance.md, "Transparent huge pages"); the mergesorts' buffers are not advised.
 constexpr std::size_t kHugePageBlock = std::size_t{32} << 20;
+// Fixes glibc's allocator thresholds for the whole process (other C libraries are left as
+// they are). By default glibc raises the mmap threshold to the size of every mapping it frees
+// and then keeps up to twice that of freed heap memory, so the mergesort's smaller scratch
+// arrays stay resident beside its largest. Fixed, scratch of 8 MiB and more goes back to the
+// system when freed and the heap keeps at most 16 MiB it does not use.
+void FixAllocatorThresholds();
 
 // Copies source[first..last] to destination[0..], one assignment per element, stopping after
 // source->count elements. Nothing happens when the destination has no storage or more

@@ -43,6 +43,19 @@ bool ParseWhole(const char* text, std::int64_t low, std::int64_t high, std::int6
   return ParseDecimal(text, text + std::strlen(text), low, high, value);
 }
 
+// A whole number from 0 up, in decimal.
+constexpr void AppendWhole(ConstText<640>* text, int value) {
+  char digits[12] = {};
+  int length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (length > 0) {
+    text->chars[text->length++] = digits[--length];
+  }
+}
+
 constexpr ConstText<640> UsageText() {
   ConstText<640> text = {};
   Append(&text,
@@ -54,7 +67,10 @@ constexpr ConstText<640> UsageText() {
          ") and writes every counted\n"
          "assignment and comparison, in order, as JSON to standard output. ARRANGEMENT is one of\n"
          "sor, ran, als, inv, shu (shuffled) or fewK (K distinct values shuffled, e.g. few4);\n"
-         "SIZE and the number of values lie between 1 and 4096. ran, als, shu and few draw\n"
+         "SIZE and the number of values lie between 1 and ");
+  AppendWhole(&text, kLargestTrace);
+  Append(&text,
+         ". ran, als, shu and few draw\n"
          "from seed N (0 to 4294967295; default the clock's second), which the trace records.\n");
   return text;
 }
@@ -66,6 +82,12 @@ int Refuse(std::FILE* err, const char* message, const char* argument) {
   std::fprintf(err, "sortbench-trace: ");
   std::fprintf(err, message, argument);
   std::fprintf(err, "\n%s", kUsage);
+  return kTraceUsage;
+}
+
+int RefuseSize(std::FILE* err, const char* size) {
+  std::fprintf(err, "sortbench-trace: bad size \"%s\": expected a whole number from 1 to %d\n%s",
+               size, kLargestTrace, kUsage);
   return kTraceUsage;
 }
 
@@ -189,7 +211,7 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     std::int64_t size = 0;
     if (!ParseWhole(argv[3], 1, kLargestTrace, &size)) {
-      return Refuse(err, "bad size \"%s\": expected a whole number from 1 to 4096", argv[3]);
+      return RefuseSize(err, argv[3]);
     }
     // A study arrangement's code with its k is in argv, which outlives the trace.
     arrangementCode = arrangement != nullptr ? arrangement->code : argv[2];

@@ -7,10 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -314,14 +310,7 @@ int main(int argc, char** argv) {
   // The echo is a view of the run, the log its record: a reader of standard output that goes
   // away must not end the run.
   signal(SIGPIPE, SIG_IGN);
-#ifdef __GLIBC__
-  // Fixed thresholds: by default glibc raises the mmap threshold to the size of every mapping
-  // it frees and then keeps up to twice that of freed heap memory, so the mergesort's smaller
-  // scratch arrays stay resident beside its largest. Scratch of 8 MiB and more goes back to
-  // the system when freed; the heap keeps at most 16 MiB it does not use.
-  mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-#endif
+  FixAllocatorThresholds();
   std::FILE* script = std::fopen("in.txt", "r");
   if (script == nullptr) {
     std::printf("File can't opened\n");

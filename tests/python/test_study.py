@@ -4,6 +4,9 @@ import concurrent.futures
 import importlib
 import os
 import signal
+import subprocess
+import sys
+import textwrap
 
 import pandas as pd
 import pytest
@@ -175,6 +178,48 @@ def test_a_dead_worker_loses_and_doubles_no_row(reference, monkeypatch, tmp_path
     table = sortbench.study(METHODS, ARRANGEMENTS, SIZES, SEEDS, workers=3, progress=False)
     assert (tmp_path / "died").exists()
     pd.testing.assert_frame_equal(table, reference)
+
+
+def test_a_dead_dask_worker_loses_and_doubles_no_row(reference, monkeypatch, tmp_path,
+                                                     small_batches):
+    # One of two worker processes exits in the middle of a batch: the nanny starts another,
+    # the scheduler runs the lost batch again, and the table is the one-worker table.
+    distributed = pytest.importorskip("distributed")
+    monkeypatch.setenv("STUDY_TEST_MARKER", str(tmp_path / "died"))
+    monkeypatch.setattr(study_module, "_sort_batch", dying_batch)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        table = sortbench.study(METHODS, ARRANGEMENTS, SIZES, SEEDS, client=client,
+                                progress=False)
+    assert (tmp_path / "died").exists()
+    pd.testing.assert_frame_equal(table, reference)
+    assert table.attrs["complete"] is True
+
+
+@pytest.mark.skipif(os.environ.get("SORTBENCH_SANITIZED") == "1",
+                    reason="the sanitizers' allocator reserves more than any limit leaves")
+def test_a_study_sorts_within_the_array_and_one_scratch_block():
+    # Room for two arrays of 2^23 elements and 16 MiB besides, not for three: the study's
+    # sorts fit (mero's run buffer and mer's scratch beside the array), a sort that copies
+    # the array first, as sort on a generated array does for mero, does not.
+    finished = subprocess.run([sys.executable, "-c", textwrap.dedent("""
+        import resource
+        import pandas, sortbench
+        n = 2**23
+        size = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS,
+                           (size + 2 * 4 * n + 16 * 2**20, resource.RLIM_INFINITY))
+        table = sortbench.study(["mero", "mer", "qui"], ["ran"], [n], [3], workers=1,
+                                progress=False)
+        print(len(table), table.attrs["complete"])
+        try:
+            sortbench.sort("mero", sortbench.generate("ran", n, seed=3))
+            print("copy sorted")
+        except MemoryError:
+            print("copy refused")
+        """)], capture_output=True, text=True, timeout=240)
+    assert finished.stdout.split() == ["3", "True", "copy", "refused"], finished.stderr[-3000:]
 
 
 def test_resume_refuses_a_table_of_another_study(reference):

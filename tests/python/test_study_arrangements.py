@@ -1,8 +1,9 @@
-"""The studies' arrangements, shu and fewK: made by the module, sorted by study, refused by a
-script and by study's script()."""
+"""The studies' arrangements, shu and fewK: made by the module, sorted by study, traced by
+name, refused by a script and by study's script()."""
 
 import json
 import os
+import pickle
 import subprocess
 
 import numpy as np
@@ -68,3 +69,19 @@ def test_sortbench_trace_takes_them():
     refused = subprocess.run([trace, "mer", "few0", "12"], capture_output=True, text=True)
     assert refused.returncode != 0
     assert refused.stderr.startswith('sortbench-trace: unknown arrangement "few0"\n')
+
+
+@pytest.mark.parametrize("method, code, n", [("qui", "shu", 40), ("mero", "few3", 33),
+                                             ("heao", "few1", 5)])
+def test_trace_takes_them_by_name(method, code, n):
+    named = sortbench.trace(method, code, n, seed=21)
+    given = sortbench.trace(method, sortbench.generate(code, n, seed=21))
+    assert (named.arrangement, named.seed) == (code, 21)
+    for field in ("input", "output", "events"):
+        np.testing.assert_array_equal(getattr(named, field), getattr(given, field))
+    assert named == pickle.loads(pickle.dumps(named))
+    trace = os.environ.get("SORTBENCH_TRACE")
+    if trace:
+        out = subprocess.run([trace, method, code, str(n), "--seed", "21"], capture_output=True,
+                             text=True, check=True).stdout
+        assert named.to_json() == out

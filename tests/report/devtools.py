@@ -118,6 +118,31 @@ def evaluate(b, expression):
     return result["result"].get("value")
 
 
+# The keys a test presses: (code, Windows key code, text typed).
+KEYS = {"Enter": ("Enter", 13, "\r"), "Backspace": ("Backspace", 8, None),
+        "Escape": ("Escape", 27, None), "ArrowDown": ("ArrowDown", 40, None),
+        "ArrowUp": ("ArrowUp", 38, None), "ArrowLeft": ("ArrowLeft", 37, None),
+        "ArrowRight": ("ArrowRight", 39, None), "PageDown": ("PageDown", 34, None),
+        "+": ("Equal", 187, "+"), "-": ("Minus", 189, "-"), " ": ("Space", 32, " ")}
+KEYS.update({str(d): ("Digit%d" % d, 48 + d, str(d)) for d in range(10)})
+
+
+def press(b, key):
+    """A key pressed and let go as the keyboard sends it, to whatever has the focus."""
+    code, vk, text = KEYS[key]
+    down = dict(key=key, code=code, windowsVirtualKeyCode=vk)
+    if text:
+        send(b, "Input.dispatchKeyEvent", type="keyDown", text=text, **down)
+    else:
+        send(b, "Input.dispatchKeyEvent", type="rawKeyDown", **down)
+    send(b, "Input.dispatchKeyEvent", type="keyUp", **down)
+
+
+def click(b, x, y):
+    for kind in ("mousePressed", "mouseReleased"):
+        send(b, "Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+
 def screenshot(b, path):
     data = send(b, "Page.captureScreenshot", format="png")["data"]
     with open(path, "wb") as f:

@@ -1,5 +1,6 @@
 """The trace page's guided tour: each routine's stops found in any of its traces, a link that
-opens a stop, and questions answered by clicking bars, checked against the trace."""
+opens a stop, and questions answered by clicking bars or from the keyboard, checked against
+the trace."""
 
 import json
 import os
@@ -31,6 +32,7 @@ setTimeout(function () {
         question: text('guide-question'), verdict: text('guide-verdict'),
         right: document.getElementById('guide-verdict').getAttribute('data-right'),
         hash: location.hash, picked: document.querySelectorAll('#p0 rect.picked').length,
+        typed: text('guide-typed'), speed: document.getElementById('speed').selectedIndex,
         names: names && getComputedStyle(names).visibility});
 }, 400);
 """
@@ -65,6 +67,24 @@ def spots(trace, index, names):
     return out
 
 
+def mistaken(truth, n):
+    """The answer with its first position swapped for the nearest one not in it."""
+    row = truth[0][0]
+    other = min((k for k in range(n) if (row, k) not in truth), key=lambda k: abs(k - truth[0][1]))
+    return [(row, other)] + truth[1:]
+
+
+def keys_for(picks):
+    """The keys that pick (row, position)s: the arrows to the row, the digits, Enter."""
+    keys, row = [], 0
+    for r, k in picks:
+        if r != row:
+            keys.append("ArrowDown" if r else "ArrowUp")
+            row = r
+        keys += list(str(k)) + ["Enter"]
+    return keys
+
+
 @unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
                      "needs sortbench-trace and Chromium")
 class GuideTest(TempDirCase):
@@ -91,10 +111,11 @@ class GuideTest(TempDirCase):
         return walk(self.browser, script)
 
     def click(self, row, k):
-        x, y = walk(self.browser, POINT % (row, k, row))
-        for kind in ("mousePressed", "mouseReleased"):
-            devtools.send(self.browser, "Input.dispatchMouseEvent", type=kind, x=x, y=y,
-                          button="left", clickCount=1)
+        devtools.click(self.browser, *walk(self.browser, POINT % (row, k, row)))
+
+    def type(self, *keys):
+        for key in keys:
+            devtools.press(self.browser, key)
 
     def test_every_routine_s_traces_get_their_stops_in_order(self):
         for method in METHODS:
@@ -141,8 +162,7 @@ class GuideTest(TempDirCase):
         self.assertTrue(shown["question"])
         self.assertEqual(shown["names"], "hidden")  # i and j would give the answer away
         # A presenter's clicker steps through the stops, and the address names the stop.
-        devtools.send(self.browser, "Input.dispatchKeyEvent", type="rawKeyDown", key="PageDown",
-                      code="PageDown", windowsVirtualKeyCode=34)
+        self.type("PageDown")
         shown = walk(self.browser, SHOWN)
         self.assertEqual(shown["hash"], "#guide=%d" % (asked + 1))
         self.assertIn("stop %d of" % (asked + 1), shown["where"])
@@ -159,11 +179,7 @@ class GuideTest(TempDirCase):
             stops = self.show(page, STOPS)
             n, stop = next((n, s) for n, s in enumerate(stops, 1) if s["ask"])
             truth = spots(trace, stop["index"], stop["ask"])
-            # One of the positions swapped for the nearest one not in the answer.
-            row = truth[0][0]
-            other = min((k for k in range(len(trace["input"])) if (row, k) not in truth),
-                        key=lambda k: abs(k - truth[0][1]))
-            wrong = [(row, other)] + truth[1:]
+            wrong = mistaken(truth, len(trace["input"]))
             for picks, right in ((truth[::-1], "true"), (wrong, "false")):
                 with self.subTest(method=method, right=right):
                     self.show(page, "done(0);", "#guide=%d" % n)
@@ -188,6 +204,53 @@ class GuideTest(TempDirCase):
         shown = walk(self.browser, SHOWN)
         self.assertEqual((shown["verdict"], shown["picked"], shown["clock"]),
                          ("", 0, stops[n - 1]["clock"] - 1))
+
+
+    def test_a_question_answered_from_the_keyboard(self):
+        # The scratch row's and the run buffer's questions need the row keys; qui's do not.
+        for method in ("qui", "mer", "mero"):
+            trace = self.traces[method]
+            page = self.page("keys-" + method, trace)
+            stops = self.show(page, STOPS)
+            asked = [(n, s) for n, s in enumerate(stops, 1) if s["ask"]]
+            for n, stop in asked:
+                truth = spots(trace, stop["index"], stop["ask"])
+                wrong = mistaken(truth, len(trace["input"]))
+                for picks, right in ((truth, "true"), (wrong, "false")):
+                    with self.subTest(method=method, stop=n, right=right):
+                        self.show(page, "done(0);", "#guide=%d" % n)
+                        # Typed with the speed list focused: its own typing must not take the
+                        # digits, nor the tour the keys that play.
+                        walk(self.browser, "document.getElementById('speed').focus(); done(0);")
+                        before = walk(self.browser, SHOWN)
+                        self.assertIn("press Enter", before["question"])
+                        keys = keys_for(picks)
+                        digit = next(k for k, key in enumerate(keys) if key.isdigit())
+                        self.type(*keys[:digit + 1])
+                        self.type("+", "ArrowRight")
+                        during = walk(self.browser, SHOWN)
+                        self.assertEqual((during["speed"], during["clock"]),
+                                         (before["speed"] + 1, before["clock"] + 1))
+                        self.assertTrue(during["typed"].startswith("typed: "), during["typed"])
+                        self.type("-", "ArrowLeft", *keys[digit + 1:])
+                        shown = walk(self.browser, SHOWN)
+                        self.assertEqual(shown["right"], right, (keys, shown["verdict"]))
+                        self.assertEqual((shown["clock"], shown["speed"]),
+                                         (stop["clock"], before["speed"]))
+                        self.assertEqual(shown["text"], stop["text"])
+            rows = {r for _, s in asked for r, _ in spots(trace, s["index"], s["ask"])}
+            self.assertEqual(rows, {0} if method == "qui" else {0, 1})
+        # A position past the end is said and stays typed; Backspace takes a digit back.
+        page = self.page("keys-end", self.traces["qui"])
+        stops = self.show(page, STOPS)
+        n = next(n for n, s in enumerate(stops, 1) if s["ask"])
+        self.show(page, "done(0);", "#guide=%d" % n)
+        self.type("9", "9", "Enter")
+        shown = walk(self.browser, SHOWN)
+        self.assertIn("positions run from 0 to 29", shown["typed"])
+        self.assertEqual(shown["verdict"], "")
+        self.type("Backspace")
+        self.assertEqual(walk(self.browser, SHOWN)["typed"], "typed: position 9, Enter picks it")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ apart and the sort's stability read from where they end up."""
 import importlib.util
 import json
 import os
+import random
 import unittest
 
 from helpers import TempDirCase
@@ -162,10 +163,10 @@ def thumb_extent(case, path, box, scale):
     return (max(xs) - min(xs) + 1) / scale, (max(ys) - min(ys) + 1) / scale
 
 
-def origins(trace):
+def origins(trace, shots=None):
     """Where each value of the output stood in the input, and for every counted step the input
     positions of its operands: followed through the trace's stores on their own, apart from
-    the page's replay."""
+    the page's replay. With a list for shots, the array's origins at every clock go into it."""
     places = {"array": list(range(len(trace["input"]))), "buffer": [None] * len(trace["input"]),
               "scratch": []}
     held, steps = {}, []
@@ -187,6 +188,10 @@ def origins(trace):
             else:
                 held[target["place"]] = origin
             steps.append((origin, origin))
+        if shots is not None and e["kind"] in ("assignment", "comparison"):
+            shots.append(list(places["array"]))
+    if shots is not None:
+        shots[:] = [list(range(len(trace["input"])))] + shots[:-1] + [list(places["array"])]
     return places["array"], steps
 
 
@@ -197,6 +202,30 @@ def letters(values):
         rank[v] = rank.get(v, 0) + 1
         out.append(chr(96 + rank[v]) if values.count(v) > 1 else "")
     return out
+
+
+# Each bar's fill at every clock, a bar lit by the step left out (None); the fills by number.
+SHADES = """
+var P = window.SortbenchPage, bars = document.querySelectorAll('#p0-bars rect');
+var fills = [], out = [];
+for (var t = 0; t <= P.steps; t++) {
+  P.go(t, true);
+  out.push(Array.from(bars, function (r) {
+    if (/compared|assigned|source/.test(r.getAttribute('class'))) return null;
+    var f = getComputedStyle(r).fill, k = fills.indexOf(f);
+    if (k < 0) { k = fills.length; fills.push(f); }
+    return k; }));
+}
+done({fills: fills, steps: out, labels: document.querySelectorAll('#p0-labels text').length});
+"""
+
+
+def luminance(fill):
+    def linear(v):
+        v /= 255
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(float(v)) for v in fill[fill.index("(") + 1:-1].split(",")[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
 
 
 STABILITY = """
@@ -377,6 +406,41 @@ done({zero: +zero.getAttribute('y1'), bars: Array.from(document.querySelectorAll
         # mero takes the left run's key on a tie, mer the right run's.
         self.assertTrue(found["mero"])
         self.assertFalse(found["mer"])
+
+    def test_equal_keys_are_told_apart_by_shade_where_bars_have_no_labels(self):
+        # 64 elements, too many for labels: groups of 2, 5 and 8 equal keys, and keys that occur
+        # once.
+        values = [k % 8 for k in range(40)] + [20] * 8 + [30, 30] + list(range(40, 54))
+        random.Random(7).shuffle(values)
+        ground = luminance("rgb(250, 250, 250)")
+        for method in METHODS:
+            trace = run_trace(method, "--values", ",".join(map(str, values)))
+            shots = []
+            origins(trace, shots)
+            shown = self.show(self.page("shade-" + method, trace), SHADES)
+            lum = [luminance(f) for f in shown["fills"]]
+            first = shown["steps"][0]
+            with self.subTest(method=method):
+                self.assertEqual(shown["labels"], 0)
+                self.assertEqual(len(shots), len(shown["steps"]))
+                # In each group the shade lightens in input order, so that even neighbours
+                # differ in greyscale; a key that occurs once keeps the plain bar's fill.
+                for v in set(values):
+                    group = [lum[first[k]] for k, x in enumerate(values) if x == v]
+                    if len(group) > 1:
+                        self.assertEqual(group, sorted(set(group)), v)
+                once = {first[k] for k, v in enumerate(values) if values.count(v) == 1}
+                self.assertEqual(len(once), 1)
+                self.assertNotIn(once.pop(), {first[k] for k, v in enumerate(values)
+                                              if values.count(v) > 1})
+                for y in lum:
+                    self.assertGreaterEqual((ground + 0.05) / (y + 0.05), 3)
+                # Each bar's shade is that of the element standing there, wherever the sort
+                # has moved it.
+                wrong = [(t, k) for t, (fills, where) in enumerate(zip(shown["steps"], shots))
+                         for k, (fill, origin) in enumerate(zip(fills, where))
+                         if fill is not None and origin is not None and fill != first[origin]]
+                self.assertEqual(wrong[:5], [])
 
     def test_no_stability_line_without_equal_keys(self):
         shown = self.show(self.page("distinct", run_trace("qui", "--values", "4,1,3,2")), STABILITY)

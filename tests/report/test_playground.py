@@ -17,6 +17,7 @@ import unittest
 from unittest import mock
 
 import devtools
+import test_guide
 from helpers import REPO, TempDirCase
 from test_page import find_chromium
 from test_lecture import PHONE_BAR, check_phone_bar, thumb_extent
@@ -503,6 +504,63 @@ class PlaygroundTest(TempDirCase):
                    if not url.startswith(("blob:", "data:")) and url.split("#")[0] !=
                    "file://" + self.page]
         self.assertEqual(fetched, [])
+
+    def test_the_guided_tour_from_a_link(self):
+        # The trace page's tour over the one panel shown: a link opens its stop, and a question
+        # answered right and wrong says so, checked against the program's trace.
+        trace = self.program("mer", "ran", "30", "--seed", "7")
+        link = "#arrangement=ran&size=30&seed=7&methods=mer&guide=%d"
+        self.open(link % 1)
+        stops = self.evaluate("playground.guide().stops().map(s => ({index: s.index, clock: "
+                              "s.clock, text: s.text, ask: s.plan.ask ? s.plan.ask.click : null}))")
+        asked = next(n for n, s in enumerate(stops, 1) if s["ask"])
+        plain = next(n for n, s in enumerate(stops, 1) if not s["ask"] and n > asked)
+        self.open(link % plain)
+        self.assertEqual(self.guide_shown(), {
+            "clock": stops[plain - 1]["clock"], "text": stops[plain - 1]["text"], "right": None,
+            "where": "guided tour, stop %d of %d" % (plain, len(stops))})
+        # The address keeps the set-up and the stop as the tour moves on.
+        devtools.press(self.browser, "PageDown")
+        self.evaluate("new Promise(r => setTimeout(r, 600))")
+        self.assertRegex(self.evaluate("location.hash"), r"^#arrangement=ran&size=30&seed=7&"
+                         r"methods=mer&step=\d+&speed=10&sound=off&guide=%d$" % (plain + 1))
+        truth = test_guide.spots(trace, stops[asked - 1]["index"], stops[asked - 1]["ask"])
+        for picks, right, how in ((truth, True, "mouse"),
+                                  (test_guide.mistaken(truth, 30), False, "keys")):
+            with self.subTest(right=right, how=how):
+                self.open(link % asked)
+                self.assertEqual(self.guide_shown()["clock"], stops[asked - 1]["clock"] - 1)
+                if how == "keys":
+                    for key in test_guide.keys_for(picks):
+                        devtools.press(self.browser, key)
+                for row, k in picks if how == "mouse" else ():
+                    devtools.click(self.browser, *self.evaluate("""(() => {
+  var bar = document.querySelectorAll('#p0-%s rect')[%d];
+  bar.scrollIntoView({block: 'center'});
+  var box = bar.getBoundingClientRect(), axis = document.querySelectorAll('#p0 line.axis')[%d];
+  return [box.left + box.width / 2, axis.getBoundingClientRect().top - 60]; })()""" % (
+                        "aux" if row else "bars", k, row)))
+                shown = self.guide_shown()
+                self.assertEqual((shown["right"], shown["clock"], shown["text"]),
+                                 (str(right).lower(), stops[asked - 1]["clock"],
+                                  stops[asked - 1]["text"]))
+        # A new array goes on with its own tour, from the start; an address without a stop
+        # leaves the tour.
+        self.evaluate("playground.type('5 3 1 4 2 6 0 7')")
+        self.assertTrue(self.guide_shown()["where"].startswith("guided tour, stop 1 of "))
+        self.evaluate("location.hash = '#values=1,3,2&methods=mer'")
+        self.settled("playground.state().setup.values.length === 3")
+        self.assertEqual(self.guide_shown()["where"], "")
+        # With two panels the tour, which follows one routine, says so and waits.
+        self.open("#arrangement=ran&size=30&seed=7&methods=mer,qui&guide=2")
+        self.assertIsNone(self.evaluate("playground.guide()"))
+        self.assertIn("follows one routine", self.text("guide-off"))
+
+    def guide_shown(self):
+        return self.evaluate("""new Promise(r => setTimeout(() => r({
+  clock: playground.state().clock, where: document.getElementById('guide-where').textContent,
+  text: document.getElementById('guide-text').textContent,
+  right: document.getElementById('guide-verdict').getAttribute('data-right')}), 400))""")
 
 
 if __name__ == "__main__":

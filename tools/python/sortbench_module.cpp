@@ -55,6 +55,16 @@ std::string ArrangementCodes() {
   return codes;
 }
 
+std::string StudyCodes() {
+  std::string codes;
+  for (const StudyArrangement& arrangement : kStudyArrangements) {
+    codes += codes.empty() ? "" : ", ";
+    codes += arrangement.code;
+    codes += arrangement.takesK ? "K" : "";
+  }
+  return codes;
+}
+
 const Method* MethodOrRaise(const std::string& code) {
   const Method* method = FindMethod(code.c_str());
   if (method == nullptr) {
@@ -263,6 +273,72 @@ py::tuple SortArray(const std::string& code, const py::object& object, bool coun
   return py::make_tuple(result.assignments, result.comparisons, result.seconds);
 }
 
+// A script's arrangement or a study's, with the k of a fewK.
+struct Generator {
+  const Arrangement* script;
+  const StudyArrangement* study;
+  int k;
+};
+
+Generator GeneratorOrRaise(const std::string& code) {
+  Generator generator = {FindArrangement(code.c_str()), nullptr, 0};
+  if (generator.script == nullptr) {
+    generator.study = FindStudyArrangement(code.c_str(), &generator.k);
+  }
+  if (generator.script == nullptr && generator.study == nullptr) {
+    throw py::value_error("unknown arrangement '" + code + "': expected one of " +
+                          ArrangementCodes() + ", " + StudyCodes() +
+                          " (K from 1 to 2147483647, e.g. few4)");
+  }
+  return generator;
+}
+
+void Generate(const Generator* generator, Array* array, std::uint32_t seed) {
+  if (generator->script != nullptr) {
+    generator->script->generate(array, array->count, seed);
+  } else {
+    generator->study->generate(array, generator->k, seed);
+  }
+}
+
+// A study's sort: the array is generated into a block of the module's own that nothing else
+// can see, and the counted routine sorts it there, keeping or releasing it as it likes (the
+// bottom-up mergesort ends holding its run buffer instead). So no copy is made and no NumPy
+// buffer is handed to a routine that may free it: the array and the routine's one scratch
+// block are all a sort holds. The block is taken as the driver takes a line's, so times
+// compare with the log's. Returns (assignments, comparisons, seconds); the package has
+// checked method, arrangement and n.
+py::tuple SortGenerated(const std::string& code, const std::string& arrangementCode, std::int64_t n,
+                        std::uint32_t seed) {
+  const Method* method = MethodOrRaise(code);
+  const Generator generator = GeneratorOrRaise(arrangementCode);
+  if (n < 1 || n > kLargestSize) {
+    throw py::value_error("sort needs 1 to 2147483647 elements, not " + std::to_string(n));
+  }
+  Array array = {nullptr, 0};
+  ReuseOrAllocate(&array, static_cast<int>(n));
+  if (array.items == nullptr) {
+    RaiseMemoryError(
+        ("not enough memory for an array of " + std::to_string(n) + " elements").c_str());
+  }
+  SortCounts result = {0, 0, 0.0};
+  bool sorted = false;
+  {
+    py::gil_scoped_release unlocked;
+    Generate(&generator, &array, seed);
+    sorted = SortTimed(method, true, &array, &result);
+  }
+  // Whichever block the routine ended with.
+  FreeArray(&array);
+  if (!sorted) {
+    RaiseMemoryError(
+        ("not enough memory to sort " + std::to_string(n) + " elements with " + method->code)
+            .c_str());
+  }
+  RaiseIfInterrupted();
+  return py::make_tuple(result.assignments, result.comparisons, result.seconds);
+}
+
 // The arrangement as the program makes it for a line whose generator gets seed. The package has
 // checked n against 1..2147483647.
 py::array_t<std::int32_t> GenerateArray(const std::string& code, std::int64_t n,
@@ -288,7 +364,8 @@ struct TraceRecord {
   Array input;
   Array output;
   const Method* method;
-  const char* arrangement;  // the arrangement's code, or "values" for an array typed in
+  // The arrangement's code ("ran", "shu", "few4", ...), or "values" for an array typed in.
+  char arrangement[sizeof("few2147483647")];
   bool seeded;
   std::uint32_t seed;
 };
@@ -359,9 +436,8 @@ py::dict TraceColumns(const Trace* trace) {
 py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::array::c_style> values,
                      const std::string& arrangementCode, py::object seed, std::int64_t capacity) {
   const Method* method = MethodOrRaise(code);
-  const char* arrangement = "values";
   if (arrangementCode != "values") {
-    arrangement = ArrangementOrRaise(arrangementCode)->code;
+    GeneratorOrRaise(arrangementCode);
   }
   const py::ssize_t size = values.size();
   if (size < 1 || size > kLargestSize) {
@@ -374,7 +450,8 @@ py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::arra
   py::capsule handle(record,
                      [](void* pointer) { FreeTraceRecord(static_cast<TraceRecord*>(pointer)); });
   record->method = method;
-  record->arrangement = arrangement;
+  // A known code fits: the longest is a few with the largest k.
+  std::snprintf(record->arrangement, sizeof(record->arrangement), "%s", arrangementCode.c_str());
   record->seeded = !seed.is_none();
   record->seed = record->seeded ? seed.cast<std::uint32_t>() : 0;
   const std::int32_t count = static_cast<std::int32_t>(size);
@@ -631,6 +708,9 @@ PYBIND11_MODULE(_core, module) {
 
   // The package's functions check their arguments and document them: these are its parts.
   module.def("sort", &SortArray, py::arg("method"), py::arg("a"), py::arg("counted"));
+  module.def("sort_generated", &SortGenerated, py::arg("method"), py::arg("arrangement"),
+             py::arg("n"), py::arg("seed"));
+  module.def("fix_allocator_thresholds", &FixAllocatorThresholds);
   module.def("generate", &GenerateArray, py::arg("arrangement"), py::arg("n"), py::arg("seed"));
   module.def("line_seed", &LineSeedOf, py::arg("seed"), py::arg("line"));
   module.def("trace", &TraceArray, py::arg("method"), py::arg("values"), py::arg("arrangement"),
@@ -657,16 +737,6 @@ PYBIND11_MODULE(_core, module) {
 // their own table, beside the script's. The package sends every code that is not one of the
 // script's through generate_study.
 namespace {
-
-std::string StudyCodes() {
-  std::string codes;
-  for (const StudyArrangement& arrangement : kStudyArrangements) {
-    codes += codes.empty() ? "" : ", ";
-    codes += arrangement.code;
-    codes += arrangement.takesK ? "K" : "";
-  }
-  return codes;
-}
 
 py::array_t<std::int32_t> GenerateStudyArray(const std::string& code, std::int64_t n,
                                              std::uint32_t seed) {

@@ -422,9 +422,9 @@ def trace(method, values, n=None, seed=None, max_events=MAX_EVENTS):
     """Traces one sort: trace(method, values) or trace(method, arrangement, n, seed=...).
 
     values: a sequence of 32-bit integers, copied (it is left as it is). Or arrangement (sor,
-    ran, als, inv) with n elements drawn from seed, as generate makes them; the JSON then
-    records both, as sortbench-trace METHOD ARRANGEMENT SIZE --seed N does (seed None: the
-    clock's second, which it records too). The page of sortbench-report plays traces of up to
+    ran, als, inv, or the studies' shu and fewK) with n elements drawn from seed, as generate
+    makes them; the JSON then records both, as sortbench-trace METHOD ARRANGEMENT SIZE --seed
+    N does (seed None: the clock's second, which it records too). The page of sortbench-report plays traces of up to
     4096 values smoothly, the size sortbench-trace allows; here any size storage allows.
 
     max_events: the most events it records (MAX_EVENTS, about 3.4 GB, unless given). The sort

@@ -64,14 +64,18 @@ def generate_any(arrangement, n, seed):
 
 
 def _sort_batch(rows, timed):
-    """Runs rows (seed, line, method, arrangement, size) in a worker; returns their counts."""
-    from . import sort  # the package's checked sort; the package imports this module first
+    """Runs rows (seed, line, method, arrangement, size) in a worker; returns their counts.
+
+    Each array is made and sorted inside the module, in a block the routine may keep or
+    release: no NumPy copy of it exists, so a sort holds the array and one scratch block.
+    The allocator's thresholds are fixed as the program fixes them, so that the top-down
+    mergesort's freed smaller scratch does not stay resident beside its largest."""
+    _core.fix_allocator_thresholds()
     out = []
     for seed, line, method, arrangement, size in rows:
-        array = generate_any(arrangement, size, _core.line_seed(seed, line))
-        result = sort(method, array, True)
-        out.append((result.assignments, result.comparisons, result.seconds if timed else None))
-        del array
+        assignments, comparisons, seconds = _core.sort_generated(
+            method, arrangement, size, _core.line_seed(seed, line))
+        out.append((assignments, comparisons, seconds if timed else None))
     return out
 
 

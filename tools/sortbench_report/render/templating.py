@@ -13,8 +13,8 @@ TEMPLATES = os.path.join(os.path.dirname(__file__), "templates")
 PLAYER = ["player/" + name for name in ("base.js", "words.js", "replay.js", "describe.js",
                                          "layout.js", "draw.js", "own.js", "panel.js", "guide.js")]
 PLAYGROUND = ["playground/" + name for name in (
-    "base.js", "worker.js", "input.js", "address.js", "panels.js", "playback.js", "sound.js",
-    "takeaway.js", "grid.js", "controls.js", "start.js", "load.js")]
+    "base.js", "worker.js", "input.js", "address.js", "panels.js", "playback.js", "tour.js",
+    "sound.js", "takeaway.js", "grid.js", "controls.js", "start.js", "load.js")]
 
 
 def environment():

@@ -58,6 +58,26 @@ function tagsOf(input) {
   return tags;
 }
 
+// Equal keys told apart where the bars carry no letters: each group of equal keys shaded from
+// dark, the first in the input, to light, the last, so that a stable sort leaves every run of
+// equal bars going evenly from dark to light. Grey, to read the same without colour; the
+// lightest still 3:1 on the figure's ground. A key that occurs once keeps the plain bar's fill.
+var TIE_DARK = [0x23, 0x28, 0x2e], TIE_LIGHT = [0x86, 0x8c, 0x94];
+function tieShade(t) {
+  return "#" + TIE_DARK.map(function (d, c) {
+    return (256 + Math.round(d + (TIE_LIGHT[c] - d) * t)).toString(16).slice(1);
+  }).join("");
+}
+function shadesOf(input) {
+  var seen = new Map(), count = new Map();
+  input.forEach(function (v) { count.set(v, (count.get(v) || 0) + 1); });
+  return input.map(function (v) {
+    var k = seen.get(v) || 0, c = count.get(v);
+    seen.set(v, k + 1);
+    return c > 1 ? tieShade(k / (c - 1)) : "";
+  });
+}
+
 // A value with its input position's letter, when it has one.
 function keyText(p, v, origin) {
   return v !== v ? "" : String(v) + (origin >= 0 ? p.tags[origin] : "");

@@ -1,9 +1,13 @@
 // Drawing the state: only what changed since the last step is touched.
-function setBar(r, h, zeroY, v, origin) {
+function setBar(p, r, h, zeroY, v, origin) {
   r.setAttribute("height", Math.abs(h));
   r.setAttribute("y", Math.round((h > 0 ? zeroY - h : zeroY) * 100) / 100);
   r.setAttribute("data-value", v !== v ? "" : String(v));
   r.setAttribute("data-from", v !== v ? "" : String(origin));
+  // The element's shade among its equal keys goes where it goes.
+  var shade = v !== v || origin < 0 ? "" : p.shades[origin];
+  if (shade) r.style.setProperty("--tie", shade);
+  r.classList.toggle("tied", Boolean(shade));
 }
 
 // A negative value's label stands on the zero line, over the bar that hangs from it.
@@ -128,7 +132,7 @@ function render(p) {
     if (Object.is(p.shownBars[k], v) && p.shownFrom[k] === o) return;
     p.shownBars[k] = v; p.shownFrom[k] = o;
     var h = heightOf(p, v);
-    setBar(rows[0].bars[k], h, rows[0].zeroY, v, o);
+    setBar(p, rows[0].bars[k], h, rows[0].zeroY, v, o);
     if (rows[0].labels) setLabel(p, rows[0].labels[k], k, h, rows[0].zeroY, v, o);
   }
   function drawAux(k) {
@@ -136,7 +140,7 @@ function render(p) {
     if (Object.is(p.shownAux[k], v) && p.shownAuxFrom[k] === o) return;
     p.shownAux[k] = v; p.shownAuxFrom[k] = o;
     var h = heightOf(p, v);
-    setBar(rows[1].bars[k], h, rows[1].zeroY, v, o);
+    setBar(p, rows[1].bars[k], h, rows[1].zeroY, v, o);
     if (rows[1].labels) setLabel(p, rows[1].labels[k], k, h, rows[1].zeroY, v, o);
   }
   if (p.dirtyAll) {

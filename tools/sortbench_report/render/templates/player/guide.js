@@ -7,8 +7,8 @@
 //   {"at": "end", "say": phrase}                                        the sorted array
 //
 // with "ask": {"click": [operand, ...], "question": phrase} for a question: the page stands
-// one step before, the student clicks the bars of those operands' positions, and the step is
-// played and checked against the trace.
+// one step before, the student picks the bars of those operands' positions, with the mouse or
+// by typing their positions, and the step is played and checked against the trace.
 
 function guideVars(p, s, e) {
   return Object.assign(words(p, s, e), {n: p.n, cursor: s.cursors});
@@ -81,14 +81,24 @@ function listed(names) {
     names.slice(0, -1).join(", ") + " and " + names[names.length - 1];
 }
 
+// A key meant for a box being typed in, which keeps its keys.
+function typedIn(ev) {
+  var t = ev.target, tag = t && t.tagName;
+  return Boolean(t && (t.isContentEditable || tag === "TEXTAREA" ||
+                       tag === "INPUT" && /^(text|number|search)$/.test(t.type)));
+}
+
 // The tour over panel p of a page: page.go(clock, keepHash) moves the page's clock, page.now()
-// reads it, page.speed() is the chosen steps per second and page.pause() stops its playing.
+// reads it, page.speed() is the chosen steps per second and page.pause() stops its playing;
+// page.mark(), when the page has one, writes the tour's stop into an address of its own
+// (without, the address is the stop alone).
 function guide(p, page, before) {
   if (!(p.routine.guide || []).length) return null;  // a routine of one's own has no tour
   // Found when the tour is first opened: a long trace's page shows its first frame first.
   var stops = null;
   var g = {stops: function () { return stops || (stops = stopsOf(p)); },
-           active: false, stop: 0, asking: null, picks: [], timer: 0};
+           active: false, stop: 0, asking: null, picks: [], timer: 0,
+           typed: "", row: 0};
   var box = el("section", {id: "guide", "class": "guide", "aria-label": "guided tour"});
   before.parentNode.insertBefore(box, before);
   var start = el("button", {id: "guide-start", type: "button"}, box);
@@ -97,6 +107,8 @@ function guide(p, page, before) {
   var where = el("p", {id: "guide-where", "class": "guide-where"}, body);
   var question = el("p", {id: "guide-question", "class": "guide-question", "aria-live": "polite"}, body);
   var verdict = el("p", {id: "guide-verdict", "class": "guide-verdict", "aria-live": "polite"}, body);
+  var typedLine = el("p", {id: "guide-typed", "class": "guide-typed", "aria-live": "polite",
+                           hidden: ""}, body);
   var text = el("p", {id: "guide-text", "class": "guide-text", "aria-live": "polite"}, body);
   var buttons = el("div", {"class": "guide-buttons"}, body);
   function button(id, label, title, act) {
@@ -113,6 +125,7 @@ function guide(p, page, before) {
 
   function address() { return "#guide=" + g.stop; }
   function mark() {
+    if (page.mark) { page.mark(); return; }
     try { history.replaceState(null, "", address()); } catch (err) { /* file: pages may refuse */ }
   }
 
@@ -120,11 +133,50 @@ function guide(p, page, before) {
   function asking(q) {
     g.asking = q;
     p.svg.classList.toggle("asking", Boolean(q));
+    g.typed = ""; g.row = 0;
+    showTyped("");
+  }
+
+  // The keyboard's way to a bar: the position typed so far, outlined over its row, which
+  // Enter picks. Drawn over the whole row, so that a bar with nothing stored yet shows it too.
+  var ring = null;
+  function showTyped(said) {
+    var k = g.typed === "" ? -1 : Number(g.typed);
+    if (!ring) ring = svgEl("rect", {"class": "guide-ring", visibility: "hidden"}, p.svg);
+    if (k >= 0 && k < p.n) {
+      var row = p.rows[g.row];
+      ring.setAttribute("x", (k * p.bw + 1).toFixed(2));
+      ring.setAttribute("width", Math.max(p.bw - 2, 2).toFixed(2));
+      ring.setAttribute("y", row.base - H);
+      ring.setAttribute("height", H + MARK);
+      ring.setAttribute("visibility", "visible");
+    } else ring.setAttribute("visibility", "hidden");
+    if (g.typed !== "") {
+      said = k < p.n ? "typed: " + spotName(p, {row: g.row, k: k}) + ", Enter picks it" :
+        "typed: " + g.typed + ", but the positions run from 0 to " + (p.n - 1);
+    }
+    typedLine.textContent = said;
+    typedLine.hidden = !said;
   }
 
   function unpick() {
     g.picks.forEach(function (spot) { p.rows[spot.row].bars[spot.k].classList.remove("picked"); });
     g.picks = [];
+  }
+
+  // A pick taken, or taken back when made before; the last one the question wants answers it.
+  function pick(spot) {
+    var was = g.picks.findIndex(function (s) { return key(s) === key(spot); });
+    if (was >= 0) {
+      g.picks.splice(was, 1);
+      p.rows[spot.row].bars[spot.k].classList.remove("picked");
+      return "taken back: " + spotName(p, spot);
+    }
+    g.picks.push(spot);
+    p.rows[spot.row].bars[spot.k].classList.add("picked");
+    if (g.picks.length === g.asking.spots.length) { answer(g.picks.slice()); return ""; }
+    return "picked: " + spotName(p, spot) + "; " + (g.asking.spots.length - g.picks.length) +
+      " more to pick";
   }
 
   // Plays the page's clock to target at the chosen speed, though in at most 3 s; a clock
@@ -169,8 +221,12 @@ function guide(p, page, before) {
       if (!spots.length) { page.go(stop.clock, true); explain(stop); return; }
       asking({stop: stop, spots: spots});
       reveal.hidden = false;
+      // The keyboard's way said with the question, since nothing else on the page shows it.
       question.textContent = stop.question + " Click " +
-        (spots.length === 1 ? "its bar." : "their " + spots.length + " bars.");
+        (spots.length === 1 ? "its bar, or type its position and press Enter." :
+         "their " + spots.length + " bars, or type each position and press Enter.") +
+        (p.rows.length > 1 ? " \u2193 and \u2191 move the typing between the array and the " +
+         p.routine.row.name + " row." : "");
     };
     arrive.play = play;
     travel(ask ? stop.clock - 1 : stop.clock, arrive);
@@ -203,25 +259,50 @@ function guide(p, page, before) {
     if (!g.asking) return;
     var spot = pointAt(p, ev);
     if (!spot) return;
-    var was = g.picks.findIndex(function (s) { return key(s) === key(spot); });
-    if (was >= 0) {
-      g.picks.splice(was, 1);
-      p.rows[spot.row].bars[spot.k].classList.remove("picked");
-      return;
-    }
-    g.picks.push(spot);
-    p.rows[spot.row].bars[spot.k].classList.add("picked");
-    if (g.picks.length === g.asking.spots.length) answer(g.picks.slice());
+    g.typed = "";
+    showTyped(pick(spot));
   });
 
+  // While a question waits: digits type a position, Enter picks it, Backspace and Escape
+  // take typing back, and the up and down arrows move it between the rows. The page's keys
+  // for playing, caught before these, stay what they are.
+  function answerKey(ev) {
+    if (/^[0-9]$/.test(ev.key)) {
+      if (g.typed.length < 6) g.typed = g.typed === "0" ? ev.key : g.typed + ev.key;
+      showTyped("");
+    } else if (ev.key === "Enter" && g.typed !== "") {
+      // A position past the end stays typed, with the range said, to be corrected.
+      var k = Number(g.typed);
+      if (k < p.n) { g.typed = ""; showTyped(pick({row: g.row, k: k})); } else showTyped("");
+    } else if ((ev.key === "Backspace" || ev.key === "Escape") && g.typed !== "") {
+      g.typed = ev.key === "Escape" ? "" : g.typed.slice(0, -1);
+      showTyped("");
+    } else if ((ev.key === "ArrowDown" || ev.key === "ArrowUp") && p.rows.length > 1) {
+      g.row = ev.key === "ArrowDown" ? 1 : 0;
+      showTyped(g.typed === "" ? "typing into the " +
+                (g.row ? p.routine.row.name + " row" : "array") : "");
+    } else return false;
+    return true;
+  }
+
   // A presenter's clicker sends Page Down and Page Up.
-  window.addEventListener("keydown", function (ev) {
-    if (!g.active || ev.altKey || ev.ctrlKey || ev.metaKey) return;
+  function onKey(ev) {
+    if (!g.active || ev.altKey || ev.ctrlKey || ev.metaKey || typedIn(ev)) return;
     if (ev.key === "PageDown") open(g.stop + 1, true);
     else if (ev.key === "PageUp") open(g.stop - 1);
-    else return;
+    else if (!g.asking || !answerKey(ev)) return;
     ev.preventDefault();
-  });
+  }
+  window.addEventListener("keydown", onKey);
+
+  // The tour taken off the page, when the page puts its panel away.
+  function remove() {
+    cancelAnimationFrame(g.timer);
+    window.removeEventListener("keydown", onKey);
+    box.remove();
+    if (ring) ring.remove();
+    g.active = false;
+  }
 
   function leave() {
     cancelAnimationFrame(g.timer);
@@ -240,7 +321,7 @@ function guide(p, page, before) {
     return false;
   }
 
-  g.open = open; g.answer = answer; g.leave = leave; g.fromHash = fromHash;
+  g.open = open; g.answer = answer; g.leave = leave; g.fromHash = fromHash; g.remove = remove;
   g.address = function () { return g.active ? address() : null; };
   return g;
 }

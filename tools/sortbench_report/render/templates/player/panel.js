@@ -1,13 +1,19 @@
 // A panel built for one trace, from its routine's descriptor.
-function legend(parent) {
+function legend(parent, tied) {
   var box = el("div", {"class": "legend"}, parent);
-  [["compared", "compared", '<polygon points="8,2 14,14 2,14"/>'],
+  var items = [["compared", "compared", '<polygon points="8,2 14,14 2,14"/>'],
    ["assigned", "stored into", '<rect x="2" y="3" width="12" height="10"/>'],
    ["source", "the value's source", '<circle cx="8" cy="8" r="6"/>'],
    ["done-swatch", "finished (hatched)", '<rect x="1" y="1" width="14" height="14"/>' +
     '<path d="M1,9L9,1M1,15L15,1M7,15L15,7"/>'],
-   ["range-swatch", "range worked on (outlined)", '<rect x="1.5" y="1.5" width="13" height="13"/>']
-  ].forEach(function (item) {
+   ["range-swatch", "range worked on (outlined)", '<rect x="1.5" y="1.5" width="13" height="13"/>']];
+  if (tied) {
+    var shades = [0, 0.5, 1].map(function (t, k) {
+      return '<rect x="' + (1 + 5 * k) + '" y="2" width="4" height="12" fill="' + tieShade(t) + '"/>';
+    });
+    items.push(["tie-swatch", "equal keys, dark to light in input order", shades.join("")]);
+  }
+  items.forEach(function (item) {
     var span = el("span", {"class": "swatch"}, box);
     span.innerHTML = '<svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true" class="' +
       item[0] + '">' + item[2] + "</svg>";
@@ -25,7 +31,8 @@ function create(container, trace, options) {
   var p = {trace: trace, routine: routine, events: trace.events, n: n, lo: lo, hi: hi, at: 0,
            scale: scale,
            clock: 0, checks: [], dirtyBars: new Set(), dirtyAux: new Set(), dirtyAll: true,
-           lit: [], id: id, heldAs: {}, tags: tagsOf(trace.input)};
+           lit: [], id: id, heldAs: {}, tags: tagsOf(trace.input),
+           shades: shadesOf(trace.input)};
   // The states kept to step back from, each a copy of the rows: a trace of millions of events
   // keeps them further apart rather than more of them.
   p.checkEvery = Math.max(CHECK, Math.ceil(trace.events.length / CHECKS));
@@ -127,7 +134,7 @@ function create(container, trace, options) {
   p.stability = el("p", {"class": "stability", id: id + "-stability"}, figure);
   el("figcaption", {id: id + "-caption"}, figure).textContent = trace.methodLabel + " sorting " +
     n + " elements: " + (aux ? "the array above, the " + row.caption : "the array") + "; markers under the positions show the step's operands";
-  legend(figure);
+  legend(figure, p.shades.some(Boolean));
   var heldBox = el("div", {"class": "held", id: id + "-held"}, figure);
   p.held = {};
   routine.held.forEach(function (held) {

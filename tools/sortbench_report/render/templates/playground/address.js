@@ -48,6 +48,8 @@ function setupFromAddress() {
   // A lecturer's link opens at the speed and with the sound it was made with.
   if (/^[0-9]+$/.test(params.get("speed") || "")) result.speed = params.get("speed");
   if (params.has("sound")) result.sound = params.get("sound") === "on";
+  // A lecturer's link into the guided tour: its stop, over the one panel shown.
+  if (/^[0-9]+$/.test(params.get("guide") || "")) result.guide = Number(params.get("guide"));
   return result;
 }
 
@@ -58,6 +60,7 @@ function address() {
   else parts.push("arrangement=" + setup.arrangement, "size=" + setup.size, "seed=" + setup.seed);
   parts.push("methods=" + methods.join(","), "step=" + clock, "speed=" + $("speed").value,
              "sound=" + ($("sound").checked ? "on" : "off"));
+  if (Tour.stop()) parts.push("guide=" + Tour.stop());
   return "#" + parts.join("&");
 }
 

@@ -162,5 +162,6 @@ function openAddress() {
   if (asked.sound !== undefined) $("sound").checked = asked.sound;
   showSetup();
   if (asked.problems.length) $("values-message").textContent = asked.problems.join("; ");
-  return retrace(asked.step);
+  // An address without a stop leaves the tour.
+  return retrace(asked.step, asked.guide || 0);
 }

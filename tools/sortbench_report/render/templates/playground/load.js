@@ -115,6 +115,7 @@ var Loaded = (function () {
     $("steps").textContent = total;
     tell(what + label(trace) + " loaded beside the methods");
     go(clock);
+    Tour.show(panels);
     return "";
   }
 

@@ -72,7 +72,7 @@ function say() {
 
 // Traces the set-up and shows it; whatever fails is said on the status line, with the last
 // panels left as they were.
-async function retrace(step) {
+async function retrace(step, stop) {
   var mine = ++generation;
   showStatus("tracing\u2026");
   var started = performance.now();
@@ -80,7 +80,7 @@ async function retrace(step) {
     var answer = await ask({type: "trace", setup: setup, methods: methods});
     if (mine !== generation) return;
     if (answer.error) { showStatus(answer.error); return; }
-    show(answer, step, started);
+    show(answer, step, started, stop);
   } catch (err) {
     if (mine === generation) showStatus("cannot show the traces: " + (err && err.message || err));
   }
@@ -91,12 +91,12 @@ async function retrace(step) {
 function arrange(root, count) {
   var columns = count <= 3 ? count : count === 4 ? 2 : 3;
   root.className = (count > 1 ? "race " : "") + "columns-" + columns;
-  Array.from(root.children).forEach(function (panel) {
+  root.querySelectorAll(":scope > .panel").forEach(function (panel) {
     panel.style.gridRow = count > 1 ? "span " + panel.children.length : "";
   });
 }
 
-function show(answer, step, started) {
+function show(answer, step, started, stop) {
   var traces = decode(answer);
   var root = $("panels");
   root.textContent = "";
@@ -120,6 +120,7 @@ function show(answer, step, started) {
              Math.round(performance.now() - started) + " ms");
   $("command").textContent = commandLine();
   go(step || 0);
+  Tour.show(panels, stop);
 }
 
 // The same traces from the program, for a shell or a script.

@@ -60,6 +60,8 @@ window.playground = {
     return ask({type: "lineSeed", seed: seed, line: line}).then(function (a) { return a.seed; });
   },
   go: go,
+  // The guided tour over the one panel shown (null with several): the player's.
+  guide: function () { return Tour.guide(); },
   // The grid's set-up, clock and cells ({method, arrangement, clock, total, counts, view}).
   grid: function () { return Grid.state(); },
   // The film of `steps` steps from the clock shown (all to the end without): a Blob.
