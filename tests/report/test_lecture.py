@@ -42,6 +42,15 @@ shape('bar', document.querySelector('#p0-bars rect:not(.compared):not(.assigned)
   var r = document.querySelector('#p0-bars rect.' + k); if (r) shape(k, r); });
 shape('finished', document.querySelector('#p0-hatch .hatch-line'));
 shape('range', document.querySelector('#p0 rect.range'));
+// The pivot's line lies across the range it partitions: on the ground and on the range's fill.
+var pivot = document.querySelector('#p0 line.pivot-line[visibility=visible]');
+if (pivot) {
+  shape('pivot', pivot);
+  out['pivot on the range'] = ratio(rgb(getComputedStyle(pivot).stroke),
+                                    rgb(getComputedStyle(document.querySelector('#p0 rect.range')).fill));
+}
+var path = document.querySelector('#p0-tree .node.path circle');
+if (path) { bg = ground(path.ownerSVGElement); shape('path', path); }
 var texts = {};
 document.querySelectorAll('#p0 .log, #p0 figcaption, #p0 .context, #p0 .rule, #p0 .note, ' +
                           '#p0 .rulename, #p0 .heldbox, #p0 .legend, #p0 .counters').forEach(function (e) {
@@ -85,6 +94,73 @@ for (var t = 1; t <= P.steps; t++) {
 }
 done(out);
 """
+
+# On a phone: the sticky bar's box and its line of words at several steps, with the page at its
+# top and with each figure brought into view; every bar's and value label's box the bar meets.
+# The page's go(t) and its number of steps come first.
+PHONE_BAR = """
+var deck = document.querySelector('#controls .deck'), line = document.getElementById('bar-step');
+var figures = Array.from(document.querySelectorAll('.panel .figure')), out = {bad: [], decks: [], lines: [],
+  stuck: [], said: []};
+function shown(e) { var r = e.getBoundingClientRect(); return r.width > 0 && r.height > 0 &&
+  getComputedStyle(e).visibility !== 'hidden' && (e.tagName !== 'text' || e.textContent.trim()); }
+function meets(a, b) { return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom; }
+[0, 1, Math.floor(steps / 3), Math.floor(steps / 2), steps - 1, steps].forEach(function (t) {
+  go(t);
+  [null].concat(figures).forEach(function (figure, k) {
+    if (figure) figure.scrollIntoView(); else window.scrollTo(0, 0);
+    var bar = deck.getBoundingClientRect();
+    out.decks.push(bar.height);
+    out.lines.push(line.getBoundingClientRect().height);
+    // The first figure brought into view stands right under the stuck bar.
+    if (k === 1) out.stuck.push([bar.top, figure.getBoundingClientRect().top - bar.bottom]);
+    figures.forEach(function (f) {
+      f.querySelectorAll('rect.bar, text.label, text.cursor').forEach(function (e) {
+        if (shown(e) && meets(bar, e.getBoundingClientRect()))
+          out.bad.push([t, k, e.getAttribute('class'), e.textContent]);
+      });
+    });
+  });
+  var rule = document.querySelector('.panel [id$=-rule-text]');
+  out.said.push([t, line.textContent, rule.textContent,
+                 rule.getBoundingClientRect().top >= figures[0].querySelector('svg').getBoundingClientRect().bottom]);
+});
+var st = getComputedStyle(line);
+out.cut = [st.whiteSpace, st.textOverflow, st.overflowX, line.scrollWidth > line.clientWidth];
+out.lineHeight = parseFloat(st.lineHeight) || 1.25 * parseFloat(st.fontSize);
+done(out);
+"""
+
+
+def check_phone_bar(case, shown):
+    """What PHONE_BAR found: a bar of one row, stuck at the top over no bar or label, saying the
+    clock and the step, cut short on one line, with the whole step still under the bars."""
+    case.assertEqual(shown["bad"], [])
+    # One row of 44 px buttons and its padding; its words on one line.
+    case.assertLessEqual(max(shown["decks"]), 60)
+    case.assertLessEqual(max(shown["lines"]), shown["lineHeight"] + 2)
+    case.assertEqual(shown["cut"][:3], ["nowrap", "ellipsis", "hidden"])
+    case.assertTrue(shown["cut"][3], "the line is long enough to be cut short")
+    for top, gap in shown["stuck"]:
+        case.assertEqual(top, 0)
+        case.assertTrue(0 <= gap < 20, gap)
+    for t, said, rule, below in shown["said"]:
+        case.assertTrue(said.startswith("%d \u00b7 " % t), said)
+        case.assertIn(rule, said)
+        case.assertTrue(below, t)
+
+
+def thumb_extent(case, path, box, scale):
+    """The width and height, in CSS px, of the range thumb's drawn disc inside box (the
+    slider's [left, top, right, bottom]) of the screenshot at path: its pixels are blue."""
+    from PIL import Image
+    image = Image.open(path).convert("RGB")
+    crop = image.crop(tuple(int(v * scale) for v in box))
+    blue = [(x, y) for x in range(crop.width) for y in range(crop.height)
+            if crop.getpixel((x, y))[2] - crop.getpixel((x, y))[0] > 20]
+    case.assertTrue(blue, "no thumb drawn")
+    xs, ys = [x for x, _ in blue], [y for _, y in blue]
+    return (max(xs) - min(xs) + 1) / scale, (max(ys) - min(ys) + 1) / scale
 
 
 def origins(trace, shots=None):
@@ -197,15 +273,17 @@ class LectureTest(TempDirCase):
         return walk(self.browser, script)
 
     def test_bars_bands_and_text_meet_their_contrasts(self):
-        trace = run_trace("hea", "ran", "16", "--seed", "7")
-        steps = counted(trace)
-        for rule in ("sift-test", "sift-move"):
-            t = next(k for k, e in enumerate(steps, 1) if e["rule"] == rule and k > 120)
+        # The heap's sift-downs draw the tree's path, the quicksort's scans the pivot's line.
+        for method, rule, drawn in (("hea", "sift-test", {"path"}), ("hea", "sift-move", {"path"}),
+                                    ("qui", "left-scan", {"pivot", "pivot on the range"})):
+            trace = run_trace(method, "ran", "16", "--seed", "7")
+            steps = counted(trace)
+            t = next(k for k, e in enumerate(steps, 1) if e["rule"] == rule and k > 60)
             shown = self.show(self.page("contrast", trace), CONTRASTS % t)
-            with self.subTest(rule=rule):
+            with self.subTest(method=method, rule=rule):
                 for name, ratio in shown["shapes"].items():
                     self.assertGreaterEqual(ratio, 3, name)
-                self.assertLessEqual({"bar", "finished", "range"}, set(shown["shapes"]))
+                self.assertLessEqual({"bar", "finished", "range"} | drawn, set(shown["shapes"]))
                 for name, ratio in shown["texts"].items():
                     self.assertGreaterEqual(ratio, 4.5, name)
 
@@ -252,6 +330,30 @@ done({finished: [done_.left + 2, done_.top + 2, done_.right - 2, done_.top + 12]
         self.assertGreater(len(shown), 10)
         for t, said, marks in shown:
             self.assertEqual(said, marks, "clock %d" % t)
+
+    def test_a_phone_s_bar_is_one_row_that_covers_no_bar(self):
+        pages = (("qui", [run_trace("qui", "ran", "16", "--seed", "7")]),
+                 ("mer", [run_trace("mer", "ran", "16", "--seed", "7")]),
+                 ("race", [run_trace(m, "ran", "12", "--seed", "3") for m in ("hea", "mero")]))
+        for name, traces in pages:
+            page = self.page("bar-" + name, *traces)
+            shown = self.show(page, "var go = function (t) { window.SortbenchPage.go(t, true); }, "
+                              "steps = window.SortbenchPage.steps;" + PHONE_BAR, 390, 844, True)
+            with self.subTest(page=name):
+                check_phone_bar(self, shown)
+
+    @unittest.skipUnless(importlib.util.find_spec("PIL") or os.environ.get("CI"),
+                         "needs Pillow (Debian: python3-pil)")
+    def test_a_phone_s_clock_thumb_is_a_finger_s_size(self):
+        page = self.page("thumb", run_trace("qui", "ran", "16", "--seed", "7"))
+        box = self.show(page, """
+window.SortbenchPage.go(40, true);
+var r = document.getElementById('scrubber').getBoundingClientRect();
+done([r.left, r.top - 4, r.right, r.bottom + 4]);""", 390, 844, True)
+        shot = self.dir / "thumb.png"
+        devtools.screenshot(self.browser, str(shot))
+        width, height = thumb_extent(self, shot, box, 2)
+        self.assertGreaterEqual(min(width, height), 43.5, (width, height))
 
     def test_bars_stand_on_a_zero_line_and_one_is_not_zero(self):
         trace = run_trace("qui", "--values", "-5,0,1,40,3")

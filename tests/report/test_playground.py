@@ -20,6 +20,7 @@ import devtools
 import test_guide
 from helpers import REPO, TempDirCase
 from test_page import find_chromium
+from test_lecture import PHONE_BAR, check_phone_bar, thumb_extent
 from test_trace_page import replay
 from sortbench_report.routines import method_codes
 
@@ -157,10 +158,10 @@ class PlaygroundTest(TempDirCase):
         devtools.close(cls.browser)
         cls._pages.cleanup()
 
-    def open(self, fragment=""):
+    def open(self, fragment="", width=1280, height=900, mobile=False):
         """The page at the address with fragment, once its module runs and its panels show."""
         b = self.browser
-        devtools.open_page(b, "file://" + self.page + fragment, 1280, 900)
+        devtools.open_page(b, "file://" + self.page + fragment, width, height, mobile)
         self.assertEqual(devtools.evaluate(b, "typeof window.playground"), "object")
         devtools.evaluate(b, "playground.ready")
         return b
@@ -373,12 +374,12 @@ class PlaygroundTest(TempDirCase):
                 self.assertEqual(self.evaluate("playground.state().setup"), {"values": ends})
                 trace = self.evaluate("playground.trace(playground.state().setup, 'qui')")
                 self.assertEqual(trace["output"], sorted(ends))
-        # A link naming all six methods opens the four panels the selectors hold.
-        self.open("#values=3,1,2&methods=" + ",".join(METHODS))
+        # A link naming the six methods twice opens the six panels the selectors hold.
+        self.open("#values=3,1,2&methods=" + ",".join(METHODS * 2))
         self.assertEqual([p["method"] for p in self.evaluate("playground.state()")["panels"]],
-                         list(METHODS[:4]))
-        self.assertEqual(self.evaluate("[0, 1, 2, 3].map(k => document.getElementById("
-                                       "'method' + k).value)"), list(METHODS[:4]))
+                         list(METHODS[:6]))
+        self.assertEqual(self.evaluate("[0, 1, 2, 3, 4, 5].map(k => document.getElementById("
+                                       "'method' + k).value)"), list(METHODS[:6]))
 
     def test_the_seed_of_a_line_through_the_controls(self):
         # sortbench --seed 5: line 2 of the script draws from 3186062026.
@@ -412,6 +413,65 @@ class PlaygroundTest(TempDirCase):
                     total = trace["counts"]["assignments"] + trace["counts"]["comparisons"]
                     self.assertEqual(counters, [a, c, min(clock, total)])
                     self.assertEqual(a + c, min(clock, total))
+
+    def test_panels_share_one_width_and_one_scale(self):
+        # Columns: 1, 2, 3, two by two, then rows of three; on a phone, one above the other.
+        for count, columns, width in ((1, 1, 1280), (2, 2, 1280), (3, 3, 1280), (4, 2, 1280),
+                                      (5, 3, 1280), (6, 3, 1280), (3, 1, 390)):
+            self.open("#values=5,3,9,1,7,-2,8,3,12,0&step=0&methods=" + ",".join(METHODS[:count]),
+                      width, 844, width < 700)
+            self.settled("document.querySelectorAll('.panel').length === %d" % count)
+            shown = self.evaluate("""Array.from(document.querySelectorAll('.panel'), p => {
+  const box = p.getBoundingClientRect(), svg = p.querySelector('figure > svg');
+  const bar = Array.from(p.querySelectorAll('[id$=-bars] rect')).find(r => r.getAttribute('data-value') === '9');
+  return {left: Math.round(box.left), top: Math.round(box.top), width: box.width,
+          svg: svg.getBoundingClientRect().width, figure: Math.round(svg.getBoundingClientRect().top),
+          scale: ['data-low', 'data-high', 'data-zero', 'data-height'].map(a => svg.getAttribute(a)),
+          nine: [bar.getAttribute('height'), bar.getAttribute('width')]};
+})""")
+            with self.subTest(panels=count, width=width):
+                self.assertEqual(len({p["left"] for p in shown}), columns)
+                self.assertEqual(len({p["top"] for p in shown}), -(-count // columns))
+                # However a title wraps, a row's figures start at one height.
+                self.assertEqual(len({(p["top"], p["figure"]) for p in shown}),
+                                 -(-count // columns), shown)
+                for key in ("width", "svg"):
+                    self.assertLess(max(p[key] for p in shown) - min(p[key] for p in shown), 1, key)
+                self.assertEqual(len({json.dumps(p["scale"]) for p in shown}), 1, shown)
+                for k in (0, 1):  # a 9's bar: its height, and its width to the layout's rounding
+                    nines = [float(p["nine"][k]) for p in shown]
+                    self.assertLess(max(nines) - min(nines), 0.05, shown)
+                if width < 700:
+                    self.assertGreater(shown[0]["width"], 350)
+
+    def test_a_phone_s_bar_and_controls_are_made_for_a_finger(self):
+        self.open("#values=5,3,9,1,7,-2,8,3,12,0&methods=qui,mer&step=20", 390, 844, True)
+        self.settled("document.querySelectorAll('.panel').length === 2")
+        shown = devtools.evaluate(self.browser, "new Promise(function (done) { var go = function "
+                                  "(t) { playground.go(t, true); }, steps = playground.state()"
+                                  ".total;" + PHONE_BAR + "})")
+        check_phone_bar(self, shown)
+        # Every control: a radio button or check box by the label round it, which takes its
+        # touch.
+        small = self.evaluate("""(() => {
+  window.scrollTo(0, 0);
+  const out = [];
+  document.querySelectorAll('button, select, input, textarea, summary').forEach(e => {
+    const target = /^(radio|checkbox)$/.test(e.type) ? e.closest('label') : e;
+    const r = target.getBoundingClientRect();
+    if (r.width === 0 || getComputedStyle(e).visibility === 'hidden') return;
+    if (r.width < 44 || r.height < 44) out.push([e.id || e.tagName, r.width, r.height]);
+  });
+  return out; })()""")
+        self.assertEqual(small, [])
+        if importlib.util.find_spec("PIL") or os.environ.get("CI"):
+            box = self.evaluate("""(() => { const s = document.getElementById('scrubber');
+  s.scrollIntoView({block: 'center'}); const r = s.getBoundingClientRect();
+  return [r.left, r.top - 4, r.right, r.bottom + 4]; })()""")
+            shot = os.path.join(self.dir, "thumb.png")
+            devtools.screenshot(self.browser, shot)
+            width, height = thumb_extent(self, shot, box, 2)
+            self.assertGreaterEqual(min(width, height), 43.5, (width, height))
 
     def test_nothing_is_fetched_and_the_recording_has_a_frame_per_step(self):
         # At 50 steps a second every step is a frame 20 ms after the one before; at 250,

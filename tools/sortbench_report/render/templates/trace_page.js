@@ -14,6 +14,7 @@
   scrubber.max = steps;
   document.getElementById("steps").textContent = steps;
   var now = 0, playing = false, carry = 0, last = 0, hashTimer = 0, sayTimer = 0, said = 0;
+  var barStep = document.getElementById("bar-step");
   var playButton = document.getElementById("play");
   var speed = document.getElementById("speed");
 
@@ -35,6 +36,11 @@
     panels.forEach(function (p) { SortbenchPlayer.seek(p, now); SortbenchPlayer.render(p); });
     scrubber.value = now;
     stepOut.textContent = now;
+    // The phone's bar: the clock and the step in words on one line, cut short where it must.
+    barStep.textContent = now + " \u00b7 " + panels.map(function (p) {
+      return (panels.length > 1 ? p.trace.methodLabel + ": " : "") +
+        document.getElementById(p.id + "-rule-text").textContent;
+    }).join(" \u00b7 ");
     say();
     if (!keepHash) {
       // Once the steps settle: the browser makes each address change a message to itself.

@@ -109,7 +109,7 @@ var Loaded = (function () {
     }
     traces.push(trace);
     add($("panels"), panels, trace, traces.length - 1);
-    $("panels").className = panels.length > 1 ? "race" : "";
+    arrange($("panels"), panels.length);
     total = extremes(panels.map(function (p) { return SortbenchPlayer.total(p.view); })).hi;
     $("scrubber").max = total;
     $("steps").textContent = total;

@@ -86,11 +86,21 @@ async function retrace(step, stop) {
   }
 }
 
+// The panels' columns: as many as panels up to three, four as two by two, five and six as
+// rows of three; every column of one width.
+function arrange(root, count) {
+  var columns = count <= 3 ? count : count === 4 ? 2 : 3;
+  root.className = (count > 1 ? "race " : "") + "columns-" + columns;
+  root.querySelectorAll(":scope > .panel").forEach(function (panel) {
+    panel.style.gridRow = count > 1 ? "span " + panel.children.length : "";
+  });
+}
+
 function show(answer, step, started, stop) {
   var traces = decode(answer);
   var root = $("panels");
   root.textContent = "";
-  root.className = traces.length > 1 ? "race" : "";
+  arrange(root, traces.length);
   panels = [];
   traces.forEach(function (trace, k) {
     var view = SortbenchPlayer.create(root, trace, {id: "p" + k, routines: TEACHING.routines,
@@ -102,6 +112,7 @@ function show(answer, step, started, stop) {
                           comparisons: answer.traces[k].comparisons}});
   });
   Loaded.show(root, panels, answer.input);
+  arrange(root, panels.length);
   total = extremes(panels.map(function (p) { return SortbenchPlayer.total(p.view); })).hi;
   $("scrubber").max = total;
   $("steps").textContent = total;
@@ -132,6 +143,13 @@ function go(c, quiet) {
   say();
   $("scrubber").value = clock;
   $("step").textContent = clock;
+  // The phone's bar: the clock and the steps in words on one line, cut short where it must;
+  // the grid, which has no words, the clock of its total.
+  $("bar-step").textContent = Grid.on() ? "clock " + clock + " of " + total :
+    [clock].concat(panels.map(function (p) {
+      return (panels.length > 1 ? p.trace.methodLabel + ": " : "") +
+        $(p.view.id + "-rule-text").textContent;
+    })).join(" \u00b7 ");
   if (playing && clock > previous) Sound.steps(panels, previous, clock, speed());
   if (!quiet) followAddress();
 }
