@@ -464,6 +464,20 @@ class PlaygroundTest(TempDirCase):
   });
   return out; })()""")
         self.assertEqual(small, [])
+        # Every text shown, the hints and the keys' line too, at 16 px or more.
+        tiny = self.evaluate("""(() => {
+  const out = [], walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  while (walker.nextNode()) {
+    const node = walker.currentNode, e = node.parentElement, r = e.getBoundingClientRect();
+    if (!node.textContent.trim() || r.width === 0 || e.closest('.sr-only') ||
+        e.closest('details:not([open]) > :not(summary)')) continue;
+    let size = parseFloat(getComputedStyle(e).fontSize);
+    const svg = e.closest('svg');
+    if (svg) size *= svg.getScreenCTM().a;
+    if (size < 15.9) out.push([e.tagName, node.textContent.slice(0, 30), size]);
+  }
+  return out; })()""")
+        self.assertEqual(tiny, [])
         if importlib.util.find_spec("PIL") or os.environ.get("CI"):
             box = self.evaluate("""(() => { const s = document.getElementById('scrubber');
   s.scrollIntoView({block: 'center'}); const r = s.getBoundingClientRect();
