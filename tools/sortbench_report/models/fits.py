@@ -27,8 +27,9 @@ LOWER_SHARE = 0.2
 # Real alternatives that err less than CLEAR_FACTOR times the best one are tied with it.
 CLEAR_FACTOR = 1.5
 # When the power law grows faster than the best family's leading term, the next family up
-# is tied with it if it fits as closely and its leading term carries RIVAL_SHARE of the cost:
-# times at n^1.02 are n or n log2 n + b n, whichever way the noise falls.
+# is tied with it if it fits as closely as the best or the power law (CLEAR_FACTOR) and its
+# leading term carries RIVAL_SHARE of the cost: times at n^1.02 are n or n log2 n + b n,
+# whichever way the noise falls.
 RIVAL_SHARE = 0.1
 # Against the power law c*n^k: a family erring at most POWER_FACTOR times as much as it is
 # named; more than POWER_FAR times, no family fits; in between, a margin in which the two
@@ -228,9 +229,10 @@ def decide(families, power_error, sizes_used, exponent=None):
     if _steeper(families[best], exponent):
         up = next((m for m in BY_SLOPE if families[m].slope is not None
                    and families[m].slope > exponent[0]), None)
+    up_bar = max(bar, CLEAR_FACTOR * power_error)
     tied = [m for m in BY_SLOPE if m == best or families[m].error < bar and (
-        m in candidates or families[m].possible
-        or m == up and families[m].share >= RIVAL_SHARE)]
+        m in candidates or families[m].possible) or m == up and families[m].error < up_bar
+        and families[m].share >= RIVAL_SHARE]
     against = error / power
     if error > EXACT_ERROR and against > POWER_FAR:
         return "none", None, []

@@ -131,14 +131,15 @@ def fits_heading(floor):
         "%g times as much as the best c*n^k, or it reaches c*n^k's growth only by cancelling "
         "part of a*f(n)). The best one is named unless another errs less than %g times as much "
         "whose a may carry half the cost (or, when c*n^k outgrows the best, the next family up "
-        "with a tenth): then undecided. It is named when it errs at most %g times as much as "
+        "with a tenth, erring less than %g times as much as the best or c*n^k): then "
+        "undecided. It is named when it errs at most %g times as much as "
         "c*n^k (whose error counts as %g%% at least) and c*n^k is no rival; it is one when it "
         "grows faster than f(n) and a J test at 5%% cannot reject it, or the family cancels part "
         "of a*f(n) and errs more than %g times as much. Otherwise, up to %g times, the sizes "
         "cannot tell the two apart; beyond, none fits. grows like n^k: the power law's exponent "
         "with its 95%% interval; err = root mean square relative deviation; times below %s s "
-        "left out):" % (POWER_FACTOR, CLEAR_FACTOR, POWER_FACTOR, 100 * ERROR_FLOOR, NEAR_ERROR,
-                        POWER_FAR, fmt_seconds(floor)))
+        "left out):" % (POWER_FACTOR, CLEAR_FACTOR, CLEAR_FACTOR, POWER_FACTOR,
+                        100 * ERROR_FLOOR, NEAR_ERROR, POWER_FAR, fmt_seconds(floor)))
     # Lines after the first start with a space, so that joining them gives the text back.
     return textwrap.fill(text, 93, subsequent_indent=" ", break_on_hyphens=False)
 
