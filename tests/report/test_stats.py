@@ -175,12 +175,12 @@ class FitRulesTest(unittest.TestCase):
             ("below the power law's slope n stays n",
              fams((0.042, 1.0, 1.0, True), (0.054, 0.27, 0.45, False), (0.06, 0.06, 0.2, False)),
              0.055, (0.99, 0.95, 1.03), ("named", "n", ["n"])),
-            ("n log2 n - 0.05 n under n^1.10 (1.09 to 1.11), 1.5 times the power law's error",
-             fams((0.12, 1.0, 1.0, True), (0.03, 1.05, 0.97, True), (0.09, 0.42, 0.52, True)),
-             0.02, (1.10, 1.085, 1.11), ("near", "n log2 n", ["n log2 n"])),
-            ("its lower term positive: named", fams(
+            ("n log2 n under n^1.09 (1.085 to 1.095), 1.5 times the power law's error: both",
+             fams((0.12, 1.0, 1.0, True), (0.03, 1.01, 0.97, True), (0.09, 0.42, 0.52, True)),
+             0.02, (1.09, 1.085, 1.095), ("near", "n log2 n", ["n log2 n"])),
+            ("the power law's interval below n log2 n's slope: named", fams(
                 (0.12, 1.0, 1.0, True), (0.03, 0.95, 0.97, True), (0.09, 0.42, 0.52, True)),
-             0.02, (1.10, 1.085, 1.11), ("named", "n log2 n", ["n log2 n"])),
+             0.02, (1.08, 1.075, 1.085), ("named", "n log2 n", ["n log2 n"])),
             ("0.9% against a power law at 0.4% is a fit",
              fams((0.07, 1.0, 1.0, True), (0.009, 0.87, 0.88, True), (0.066, 0.29, 0.39, True)),
              0.004, (1.07, 1.068, 1.074), ("named", "n log2 n", ["n log2 n"])),

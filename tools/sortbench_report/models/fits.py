@@ -39,9 +39,8 @@ RIVAL_SHARE = 0.1
 POWER_FACTOR = 2.0
 POWER_FAR = 4.0
 ERROR_FLOOR = 0.01
-# A family whose lower term takes more than CANCEL_SHARE - 1 off its leading one, and which
-# errs more than NEAR_ERROR times as much as a steeper power law, has that power law beside it.
-CANCEL_SHARE = 1.01
+# A family that errs more than NEAR_ERROR times as much as a power law whose exponent's
+# interval reaches above the family's leading slope has that power law beside it.
 NEAR_ERROR = 1.1
 # Relative errors below this are rounding: exact counts fit a family to about 1e-15.
 EXACT_ERROR = 1e-6
@@ -140,28 +139,27 @@ def fit_family(n, y, lead, lower):
 
 
 def _steeper(family, exponent, at="estimate"):
-    """Whether the power law's exponent (its estimate, or the low end of its interval) lies
-    above the family's leading term's own slope at these sizes: the family then reaches that
-    growth only by a lower term that cancels part of its leading one. A power law below the
-    leading term's slope is what a positive lower-order term gives at finite sizes."""
+    """Whether the power law's exponent (its estimate, or the low or high end of its
+    interval) lies above the family's leading term's own slope at these sizes: the family then
+    reaches that growth only by a lower term that cancels part of its leading one. A power law
+    below the leading term's slope is what a positive lower-order term gives at finite sizes."""
     if exponent is None or family.slope is None or family.error <= EXACT_ERROR:
         return False
-    return exponent[0 if at == "estimate" else 1] > family.slope
+    return exponent[("estimate", "low", "high").index(at)] > family.slope
 
 
 def power_rival(family, exponent, power_error):
-    """The power law is a real alternative to a family it outgrows when the family's fit does
-    not reject it (J test) and its exponent's whole interval lies above the family's slope, or
-    when the family cancels part of its leading term and still fits worse than the power law.
-    n^1.20 (1.16 to 1.24) is not n log2 n (1.12 at 752 to 34008) less 3.5 n, although with 6%
-    noise both fit within it. Heapsort's times on random input at n^1.10 (1.08 to 1.11),
-    against n log2 n's 1.09, fitted by n log2 n less 3% of itself 1.2 to 3 times worse than
-    the power law, are either, whichever side of 1.09 the interval's low end and of 5% the
-    test fall in a run."""
-    if not _steeper(family, exponent):
+    """The power law is a real alternative to a family when its exponent's whole interval lies
+    above the family's slope and the family's fit does not reject it (J test), or when the
+    interval reaches above that slope and the family fits worse than the power law. n^1.20
+    (1.16 to 1.24) is not n log2 n (1.12 at 752 to 34008) less 3.5 n, although with 6% noise
+    both fit within it. Heapsort's times on random input, n^1.09 (1.09 to 1.10) against
+    n log2 n's 1.088 and fitted 1.6 to 2.2 times worse than the power law, have the power law
+    beside n log2 n whichever side of 1.088 the interval's low end and of 5% the test fall."""
+    if not _steeper(family, exponent, "high"):
         return False
     return ((_steeper(family, exponent, "low") and not family.power_rejected)
-            or (family.share > CANCEL_SHARE and family.error > NEAR_ERROR * power_error))
+            or family.error > NEAR_ERROR * power_error)
 
 
 def _last_t(x, target):

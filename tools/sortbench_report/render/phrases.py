@@ -133,9 +133,10 @@ def fits_heading(floor):
         "whose a may carry half the cost (or, when c*n^k outgrows the best, the next family up "
         "with a tenth, erring less than %g times as much as the best or c*n^k): then "
         "undecided. It is named when it errs at most %g times as much as "
-        "c*n^k (whose error counts as %g%% at least) and c*n^k is no rival; it is one when it "
-        "grows faster than f(n) and a J test at 5%% cannot reject it, or the family cancels part "
-        "of a*f(n) and errs more than %g times as much. Otherwise, up to %g times, the sizes "
+        "c*n^k (whose error counts as %g%% at least) and c*n^k is no rival; it is one when k's "
+        "interval lies above f's own slope at these sizes and a J test at 5%% cannot reject "
+        "c*n^k, or when the interval reaches above that slope and the family errs more than %g "
+        "times as much. Otherwise, up to %g times, the sizes "
         "cannot tell the two apart; beyond, none fits. grows like n^k: the power law's exponent "
         "with its 95%% interval; err = root mean square relative deviation; times below %s s "
         "left out):" % (POWER_FACTOR, CLEAR_FACTOR, CLEAR_FACTOR, POWER_FACTOR,
