@@ -26,10 +26,11 @@ LEADING_SHARE = 0.5
 LOWER_SHARE = 0.2
 # Real alternatives that err less than CLEAR_FACTOR times the best one are tied with it.
 CLEAR_FACTOR = 1.5
-# When the power law grows faster than the best family's leading term, the next family up
-# is tied with it if it fits as closely as the best or the power law (CLEAR_FACTOR) and its
-# leading term carries RIVAL_SHARE of the cost: times at n^1.02 are n or n log2 n + b n,
-# whichever way the noise falls.
+# The next family up from the power law's exponent (n log2 n for times at n^1.02) counts as
+# one with a large lower term when its leading term carries RIVAL_SHARE of the cost; and when
+# the power law grows faster than the best family's leading term, it ties with the best if it
+# errs less than CLEAR_FACTOR times as much as the best or the power law: such times are n or
+# n log2 n + b n, whichever way the noise falls.
 RIVAL_SHARE = 0.1
 # Against the power law c*n^k: a family erring at most POWER_FACTOR times as much as it is
 # named; more than POWER_FAR times, no family fits; in between, a margin in which the two
@@ -198,7 +199,12 @@ def decide(families, power_error, sizes_used, exponent=None):
         return f.real and f.share >= share
     power = max(power_error, ERROR_FLOOR)
     candidates = [m for m in BY_SLOPE if real(m, LEADING_SHARE)]
-    lower = [m for m in BY_SLOPE if real(m, LOWER_SHARE) and m not in candidates
+    up = None
+    if exponent is not None:
+        up = next((m for m in BY_SLOPE if families[m].slope is not None
+                   and families[m].slope > exponent[0]), None)
+    lower = [m for m in BY_SLOPE if m not in candidates
+             and (real(m, LOWER_SHARE) or m == up and real(m, RIVAL_SHARE))
              and not _steeper(families[m], exponent, "low")]
     if not candidates:
         candidates = lower
@@ -222,11 +228,10 @@ def decide(families, power_error, sizes_used, exponent=None):
     bar = max(CLEAR_FACTOR * error, EXACT_ERROR)
     # A rival is a real alternative: a family that fits about as well and whose leading
     # term the data allow a real share of the cost (significant or not). A better fit alone
-    # does not make one: n^2 with 9% of the cost is n log2 n's curvature, not n^2.
-    up = None
-    if _steeper(families[best], exponent):
-        up = next((m for m in BY_SLOPE if families[m].slope is not None
-                   and families[m].slope > exponent[0]), None)
+    # does not make one: n^2 with 9% of the cost is n log2 n's curvature, not n^2. Nor is
+    # the next family up one unless the power law outgrows the best family.
+    if not _steeper(families[best], exponent):
+        up = None
     up_bar = max(bar, CLEAR_FACTOR * power_error)
     tied = [m for m in BY_SLOPE if m == best or families[m].error < bar and (
         m in candidates or families[m].possible) or m == up and families[m].error < up_bar

@@ -127,9 +127,9 @@ def fits_heading(floor):
     text = (
         "Fits: a*f(n) + b*g(n) for f in {n, n log2 n, n^2} (g = 1 for n, else n), by least "
         "squares on relative error. A family counts when its a is significant and a*f(n) is "
-        "half the cost or more at the largest size (a fifth, when no such family errs at most "
-        "%g times as much as the best c*n^k, or it reaches c*n^k's growth only by cancelling "
-        "part of a*f(n)). The best one is named unless another errs less than %g times as much "
+        "half the cost or more at the largest size (a fifth, or a tenth for the next f up from "
+        "k, when no such family errs at most %g times as much as the best c*n^k, or it "
+        "reaches c*n^k's growth only by cancelling part of a*f(n)). The best one is named unless another errs less than %g times as much "
         "whose a may carry half the cost (or, when c*n^k outgrows the best, the next family up "
         "with a tenth, erring less than %g times as much as the best or c*n^k): then "
         "undecided. It is named when it errs at most %g times as much as "
