@@ -146,6 +146,52 @@ class FitRulesTest(unittest.TestCase):
                 got = fits.decide({"n": n, "n log2 n": nlgn, "n^2": n2}, power, 8)
                 self.assertEqual(got, expected)
 
+    def test_the_cuts_have_margins(self):
+        # Where the noise of one run moves a figure across a cut, the verdict says what the
+        # sizes cannot tell apart, or stays; the figures are time fits of examples/scaling.
+        slopes = {"n": 1.0, "n log2 n": 1.09, "n^2": 2.0}
+
+        def fams(*specs):
+            out = {}
+            for m, (error, share, share_high, real) in zip(slopes, specs):
+                out[m] = fits.Family(1.0, 0.5 if real else -0.5, 1.5, 0.0, share, error,
+                                     share_high, slopes[m])
+                out[m].power_rejected = True
+            return out
+        # (case, families, power law's error, exponent (estimate, low, high), expected)
+        cases = [
+            ("n - c outgrown by n^1.02 (1.01 to 1.03), n log2 n + b n fits: n log2 n",
+             fams((0.034, 1.0, 1.0, True), (0.017, 0.3, 0.4, True), (0.012, 0.12, 0.16, True)),
+             0.016, (1.02, 1.01, 1.03), ("named", "n log2 n", ["n log2 n"])),
+            ("the same with n log2 n's term under a fifth of the cost",
+             fams((0.024, 1.0, 1.0, True), (0.011, 0.19, 0.24, True), (0.010, 0.08, 0.11, True)),
+             0.011, (1.014, 1.009, 1.019), ("named", "n log2 n", ["n log2 n"])),
+            ("the same when n errs less than twice the power law",
+             fams((0.026, 1.0, 1.0, True), (0.017, 0.3, 0.4, True), (0.012, 0.12, 0.16, True)),
+             0.016, (1.02, 1.01, 1.03), ("named", "n log2 n", ["n log2 n"])),
+            ("n^1.02 (0.98 to 1.06) and a small n log2 n share that fits as closely: both",
+             fams((0.042, 1.0, 1.0, True), (0.054, 0.27, 0.45, False), (0.06, 0.06, 0.2, False)),
+             0.055, (1.02, 0.98, 1.06), ("undecided", None, ["n", "n log2 n"])),
+            ("the same when n fits twice as closely as both",
+             fams((0.021, 1.0, 1.0, True), (0.043, 0.42, 0.45, False), (0.06, 0.09, 0.2, False)),
+             0.044, (1.03, 0.996, 1.06), ("undecided", None, ["n", "n log2 n"])),
+            ("below the power law's slope n stays n",
+             fams((0.042, 1.0, 1.0, True), (0.054, 0.27, 0.45, False), (0.06, 0.06, 0.2, False)),
+             0.055, (0.99, 0.95, 1.03), ("named", "n", ["n"])),
+            ("n log2 n under n^1.09 (1.085 to 1.095), 1.5 times the power law's error: both",
+             fams((0.12, 1.0, 1.0, True), (0.03, 1.01, 0.97, True), (0.09, 0.42, 0.52, True)),
+             0.02, (1.09, 1.085, 1.095), ("near", "n log2 n", ["n log2 n"])),
+            ("the power law's interval below n log2 n's slope: named", fams(
+                (0.12, 1.0, 1.0, True), (0.03, 0.95, 0.97, True), (0.09, 0.42, 0.52, True)),
+             0.02, (1.08, 1.075, 1.085), ("named", "n log2 n", ["n log2 n"])),
+            ("0.9% against a power law at 0.4% is a fit",
+             fams((0.07, 1.0, 1.0, True), (0.009, 0.87, 0.88, True), (0.066, 0.29, 0.39, True)),
+             0.004, (1.07, 1.068, 1.074), ("named", "n log2 n", ["n log2 n"])),
+        ]
+        for name, families, power, exponent, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(fits.decide(families, power, 8, exponent), expected)
+
     def test_a_steeper_power_law_the_family_cannot_reject_is_a_rival(self):
         # n^1.2 with 6% noise at 752 to 34008: n log2 n - 3.5 n fits within the noise, yet
         # only by cancelling a third of its leading term; the power law is the other answer.

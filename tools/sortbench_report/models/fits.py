@@ -26,11 +26,23 @@ LEADING_SHARE = 0.5
 LOWER_SHARE = 0.2
 # Real alternatives that err less than CLEAR_FACTOR times the best one are tied with it.
 CLEAR_FACTOR = 1.5
+# The next family up from the power law's exponent (n log2 n for times at n^1.02) counts as
+# one with a large lower term when its leading term carries RIVAL_SHARE of the cost; and when
+# the power law grows faster than the best family's leading term, it ties with the best if it
+# errs less than CLEAR_FACTOR times as much as the best or the power law: such times are n or
+# n log2 n + b n, whichever way the noise falls.
+RIVAL_SHARE = 0.1
 # Against the power law c*n^k: a family erring at most POWER_FACTOR times as much as it is
 # named; more than POWER_FAR times, no family fits; in between, a margin in which the two
-# cannot be told apart (the verdict says so rather than flipping on noise).
+# cannot be told apart (the verdict says so rather than flipping on noise). The power law's
+# error counts as ERROR_FLOOR at least: times repeat to about a percent, and a family at
+# 0.8% is no worse a fit than a power law at 0.4%.
 POWER_FACTOR = 2.0
 POWER_FAR = 4.0
+ERROR_FLOOR = 0.01
+# A family that errs more than NEAR_ERROR times as much as a power law whose exponent's
+# interval reaches above the family's leading slope has that power law beside it.
+NEAR_ERROR = 1.1
 # Relative errors below this are rounding: exact counts fit a family to about 1e-15.
 EXACT_ERROR = 1e-6
 
@@ -127,16 +139,28 @@ def fit_family(n, y, lead, lower):
     return Family(a, a - half, a + half, b, share, _relative(r), share_high, slope)
 
 
-def power_rival(family, exponent):
-    """The power law is a real alternative to a family when the family's fit does not reject
-    it and it grows faster than the family's leading term alone at these sizes: the family
-    then reaches that growth only by a lower term that cancels part of its leading one.
-    n^1.20 (1.16 to 1.24) is not n log2 n (1.12 at 752 to 34008) less 3.5 n, although with
-    6% noise both fit within it. A power law below the leading term's slope is what a
-    positive lower-order term gives at finite sizes, and no rival."""
+def _steeper(family, exponent, at="estimate"):
+    """Whether the power law's exponent (its estimate, or the low or high end of its
+    interval) lies above the family's leading term's own slope at these sizes: the family then
+    reaches that growth only by a lower term that cancels part of its leading one. A power law
+    below the leading term's slope is what a positive lower-order term gives at finite sizes."""
     if exponent is None or family.slope is None or family.error <= EXACT_ERROR:
         return False
-    return not family.power_rejected and exponent[0] > family.slope
+    return exponent[("estimate", "low", "high").index(at)] > family.slope
+
+
+def power_rival(family, exponent, power_error):
+    """The power law is a real alternative to a family when its exponent's whole interval lies
+    above the family's slope and the family's fit does not reject it (J test), or when the
+    interval reaches above that slope and the family fits worse than the power law. n^1.20
+    (1.16 to 1.24) is not n log2 n (1.12 at 752 to 34008) less 3.5 n, although with 6% noise
+    both fit within it. Heapsort's times on random input, n^1.09 (1.09 to 1.10) against
+    n log2 n's 1.088 and fitted 1.6 to 2.2 times worse than the power law, have the power law
+    beside n log2 n whichever side of 1.088 the interval's low end and of 5% the test fall."""
+    if not _steeper(family, exponent, "high"):
+        return False
+    return ((_steeper(family, exponent, "low") and not family.power_rejected)
+            or family.error > NEAR_ERROR * power_error)
 
 
 def _last_t(x, target):
@@ -163,7 +187,7 @@ def rejects_power(n, y, fitted, line):
 
 def decide(families, power_error, sizes_used, exponent=None):
     """(verdict, model, candidates) from the fitted families, the power law's error and its
-    exponent's interval (low, high).
+    exponent with its interval (estimate, low, high).
 
     verdict: "named" (one family), "undecided" (candidates, the real alternatives that fit
     about as well), "near" (model, which the power law fits about as well: these sizes
@@ -173,12 +197,30 @@ def decide(families, power_error, sizes_used, exponent=None):
     def real(m, share):
         f = families[m]
         return f.real and f.share >= share
+    power = max(power_error, ERROR_FLOOR)
     candidates = [m for m in BY_SLOPE if real(m, LEADING_SHARE)]
-    if not candidates or min(families[m].error for m in candidates) > POWER_FACTOR * max(
-            power_error, EXACT_ERROR):
-        # No dominant family fits: one whose lower term is most of the cost at these sizes
-        # may (n log2 n + b n with b large).
-        candidates = [m for m in BY_SLOPE if real(m, LOWER_SHARE)]
+    up = None
+    if exponent is not None:
+        up = next((m for m in BY_SLOPE if families[m].slope is not None
+                   and families[m].slope > exponent[0]), None)
+    lower = [m for m in BY_SLOPE if m not in candidates
+             and (real(m, LOWER_SHARE) or m == up and real(m, RIVAL_SHARE))
+             and not _steeper(families[m], exponent, "low")]
+    if not candidates:
+        candidates = lower
+    else:
+        top = min(candidates, key=lambda m: families[m].error)
+        if families[top].error > POWER_FACTOR * power:
+            # No dominant family fits: one whose lower term is most of the cost at these
+            # sizes may (n log2 n + b n with b large).
+            candidates += lower
+        elif _steeper(families[top], exponent, "low") and any(
+                families[m].error < families[top].error for m in lower):
+            # Nor does one that reaches the growth only by cancelling its leading term, where
+            # a family with a large lower term fits better without: n - 50 against
+            # n log2 n + 3 n on times at n^1.02 (1.01 to 1.03). Either may still tie.
+            candidates = [m for m in candidates
+                          if not _steeper(families[m], exponent, "low")] + lower
     if not candidates:
         return "none", None, []
     best = min(candidates, key=lambda m: families[m].error)
@@ -186,15 +228,21 @@ def decide(families, power_error, sizes_used, exponent=None):
     bar = max(CLEAR_FACTOR * error, EXACT_ERROR)
     # A rival is a real alternative: a family that fits about as well and whose leading
     # term the data allow a real share of the cost (significant or not). A better fit alone
-    # does not make one: n^2 with 9% of the cost is n log2 n's curvature, not n^2.
-    tied = [m for m in BY_SLOPE if m == best or (families[m].error < bar and (
-        m in candidates or families[m].possible))]
-    against = error / max(power_error, EXACT_ERROR)
+    # does not make one: n^2 with 9% of the cost is n log2 n's curvature, not n^2. Nor is
+    # the next family up one unless the power law outgrows the best family.
+    if not _steeper(families[best], exponent):
+        up = None
+    up_bar = max(bar, CLEAR_FACTOR * power_error)
+    tied = [m for m in BY_SLOPE if m == best or families[m].error < bar and (
+        m in candidates or families[m].possible) or m == up and families[m].error < up_bar
+        and families[m].share >= RIVAL_SHARE]
+    against = error / power
     if error > EXACT_ERROR and against > POWER_FAR:
         return "none", None, []
     if len(tied) > 1:
         return "undecided", None, tied
-    if error > EXACT_ERROR and against > POWER_FACTOR or power_rival(families[best], exponent):
+    if error > EXACT_ERROR and against > POWER_FACTOR or power_rival(families[best], exponent,
+                                                                     power):
         return "near", best, [best]
     return "named", best, [best]
 
@@ -242,7 +290,7 @@ def fit_points(sizes, values, floor=None):
         f.power_rejected = rejects_power(n, y, f.a * lead(n) + f.b * lower(n), line)
     result.verdict, result.model, result.candidates = decide(
         result.families, result.power_error, k,
-        (result.exponent_low, result.exponent_high))
+        (result.exponent, result.exponent_low, result.exponent_high))
     if result.model:
         f = result.families[result.model]
         result.c, result.c_low, result.c_high = f.a, f.a_low, f.a_high

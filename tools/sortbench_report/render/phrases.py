@@ -2,12 +2,13 @@
 the page say the same thing in the same words."""
 
 import math
+import textwrap
 
 from .. import labels
 from ..estimators import MOST_RUNS
 from ..models.comparison import GATE_POWER, INTERRUPTED, MIN_RUNS, SLOWER
-from ..models.fits import (BY_SLOPE, CLEAR_FACTOR, LOWER_TERM, MIN_FIT_SIZES,
-                           MIN_MODEL_SIZES, POWER_FACTOR, POWER_FAR)
+from ..models.fits import (BY_SLOPE, CLEAR_FACTOR, ERROR_FLOOR, LOWER_TERM, MIN_FIT_SIZES,
+                           MIN_MODEL_SIZES, NEAR_ERROR, POWER_FACTOR, POWER_FAR)
 from ..models.log import CUT
 from ..models.meta import META_NAME
 from ..models.methods import BELOW_FLOOR, CLOCK_STEPS
@@ -123,15 +124,25 @@ def describe_fit(fit, floor):
 
 
 def fits_heading(floor):
-    return ("Fits: a*f(n) + b*g(n) for f in {n, n log2 n, n^2} (g = 1 for n, else n), by least "
-            "squares on\n relative error; a family is named when its a is significant, a*f(n) "
-            "is half the cost or more\n at the largest size (a fifth, when no such family "
-            "fits), it errs at most %g times as much\n as the best c*n^k (up to %g times: it "
-            "or the power law, which the sizes cannot tell apart)\n and no other family whose "
-            "a may carry half the cost errs less than %g times as much; grows\n like n^k: the "
-            "power law's exponent with its 95%% interval; err = root mean square relative\n "
-            "deviation; times below %s s left out):" % (
-                POWER_FACTOR, POWER_FAR, CLEAR_FACTOR, fmt_seconds(floor)))
+    text = (
+        "Fits: a*f(n) + b*g(n) for f in {n, n log2 n, n^2} (g = 1 for n, else n), by least "
+        "squares on relative error. A family counts when its a is significant and a*f(n) is "
+        "half the cost or more at the largest size (a fifth, or a tenth for the next f up from "
+        "k, when no such family errs at most %g times as much as the best c*n^k, or it "
+        "reaches c*n^k's growth only by cancelling part of a*f(n)). The best one is named unless another errs less than %g times as much "
+        "whose a may carry half the cost (or, when c*n^k outgrows the best, the next family up "
+        "with a tenth, erring less than %g times as much as the best or c*n^k): then "
+        "undecided. It is named when it errs at most %g times as much as "
+        "c*n^k (whose error counts as %g%% at least) and c*n^k is no rival; it is one when k's "
+        "interval lies above f's own slope at these sizes and a J test at 5%% cannot reject "
+        "c*n^k, or when the interval reaches above that slope and the family errs more than %g "
+        "times as much. Otherwise, up to %g times, the sizes "
+        "cannot tell the two apart; beyond, none fits. grows like n^k: the power law's exponent "
+        "with its 95%% interval; err = root mean square relative deviation; times below %s s "
+        "left out):" % (POWER_FACTOR, CLEAR_FACTOR, CLEAR_FACTOR, POWER_FACTOR,
+                        100 * ERROR_FLOOR, NEAR_ERROR, POWER_FAR, fmt_seconds(floor)))
+    # Lines after the first start with a space, so that joining them gives the text back.
+    return textwrap.fill(text, 93, subsequent_indent=" ", break_on_hyphens=False)
 
 
 def verdict(row):
