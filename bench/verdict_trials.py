@@ -7,7 +7,7 @@ mechanism of pairing_trials.py and until_decided_trials.py), by fixed runs a sid
   bench/verdict_trials.py OUT --program build/sortbench --trials 5 --cpu 11 [--first 1]
                           [--pairs 40] [--repeats 3] [--script in.txt]
   bench/verdict_trials.py OUT --analyse [--scales 1,1.1,1.3] [--method Heapsort]
-                          [--fixed 3,5,10] [--budgets 20,30,40]
+                          [--fixed 3,5,10] [--budgets 20,30,40] [--jobs 4]
 
 Each trial is --pairs pairs (the default script: pairing_trials.py's 96 lines, sorted
 --repeats times a run). A fixed cell of n runs a side takes a trial's first n pairs and judges
@@ -20,6 +20,7 @@ its runs; the trials of a cell are independent.
 """
 import argparse
 import math
+import multiprocessing
 import pathlib
 import statistics
 import subprocess
@@ -100,27 +101,42 @@ def fixed(old, new, metas, n, scale, method):
     return out
 
 
-def until(old, new, budget, scale, method):
+def replay(old, new, scale, method, last):
+    """The runner's looks on a trial from the first look to pair last: per look its pairs,
+    whether every row was decided, the tally, the gate and the rows of no planted change
+    called at it."""
     looks = ab.Looks(types.SimpleNamespace(threshold=None, alpha=None))
     new = [scaled(x, scale, method) for x in new]
-    stop = None
-    ever = set()         # rows of no planted change called at some look up to the last pair
-    for n in range(ab.FIRST_LOOK, len(old) + 1):
+    out = []
+    for n in range(ab.FIRST_LOOK, min(last, len(old)) + 1):
         decided = looks.judge(old[:n], new[:n])
-        for k, r in looks.result.items():
-            if k[1] != method or scale == 1.0:
-                if r["change"] in (comparison.SLOWER, comparison.FASTER):
-                    ever.add(k)
-        if stop is None and (decided or n == budget):
-            rows = [{"method": k[1], "change": r["change"], "low": r["low"], "high": r["high"]}
-                    for k, r in looks.result.items()]
-            stop = tally(rows, scale, method)
-            stop.update({"gate": looks.status(), "pairs": n, "decided": decided,
-                         "undecided": looks.history[-1]["undecided"]})
-        if stop is not None and n >= budget:
-            break
-    stop["ever"] = len(ever)
-    return stop
+        rows = [{"method": k[1], "change": r["change"], "low": r["low"], "high": r["high"]}
+                for k, r in looks.result.items()]
+        state = tally(rows, scale, method)
+        state.update({"pairs": n, "decided": decided, "gate": looks.status(),
+                      "undecided": looks.history[-1]["undecided"],
+                      "false_keys": {k for k, r in looks.result.items()
+                                     if (scale == 1.0 or k[1] != method)
+                                     and r["change"] in (comparison.SLOWER,
+                                                         comparison.FASTER)}})
+        out.append(state)
+    return out
+
+
+def until(states, budget):
+    """Where the runner stops with this budget: the first look at which every row was
+    decided, else the budget's; and the rows falsely called at any look up to the budget."""
+    within = [s for s in states if s["pairs"] <= budget]
+    stop = next((s for s in within if s["decided"]), within[-1])
+    out = dict(stop)
+    out["ever"] = len(set().union(*(s["false_keys"] for s in within)))
+    return out
+
+
+def _replay_job(job):
+    path, scale, method, last = job
+    old, new, _, _, _ = load(path)
+    return replay(old, new, scale, method, last)
 
 
 def pct(a, b):
@@ -142,6 +158,7 @@ def analyse(args):
     pairs = min(len(d[0]) for d in data)
     print("%d trials of %d pairs; load average before the runs %.1f-%.1f (median %.1f)" % (
         len(data), pairs, min(loads), max(loads), statistics.median(loads)))
+    show_spreads(data, comparison.labels.DEFAULT_TIME_FLOOR)
     print()
     print("| cell | change | trials | planted rows SLOWER | other rows called | "
           "coverage of the true ratio | gate statuses | reading / pairs |")
@@ -155,8 +172,11 @@ def analyse(args):
                 n, change, len(cells), pct(s["called"], s["planted"]) if scale != 1 else "",
                 pct(s["false"], s["rows"] - s["planted"]), pct(s["covered"], s["bounded"]),
                 gates(cells), sum(c["paired"] for c in cells)))
+        jobs = [(t, scale, args.method, max(args.budgets)) for t in trials]
+        with multiprocessing.Pool(args.jobs) as pool:
+            replays = pool.map(_replay_job, jobs)
         for budget in args.budgets:
-            cells = [until(d[0], d[1], budget, scale, args.method) for d in data]
+            cells = [until(states, budget) for states in replays]
             s = {k: sum(c[k] for c in cells) for k in
                  ("rows", "planted", "called", "false", "covered", "bounded", "ever")}
             used = [c["pairs"] for c in cells]
@@ -168,6 +188,31 @@ def analyse(args):
                       sum(c["ever"] > 0 for c in cells), pct(s["covered"], s["bounded"]),
                       gates(cells), sum(c["decided"] for c in cells),
                       statistics.median(used), min(used), max(used)))
+
+
+def spreads(data):
+    """Each row's spread of a pair's log ratio, pooled over the trials (as a fraction)."""
+    ss, df = {}, {}
+    for old, new, _, _, _ in data:
+        keys = sorted({(r.arrangement, r.method, r.size) for r in old[0].results})
+        series = ab.sequential.pair_log_ratios(old, new, keys)
+        for k, v in series.items():
+            if len(v) < 2:
+                continue
+            mean = math.fsum(v) / len(v)
+            ss[k] = ss.get(k, 0.0) + math.fsum((x - mean) ** 2 for x in v)
+            df[k] = df.get(k, 0) + len(v) - 1
+    return {k: math.expm1(math.sqrt(ss[k] / df[k])) for k in ss}
+
+
+def show_spreads(data, floor):
+    fast = {(r.arrangement, r.method, r.size) for d in data for r in d[0][0].results
+            if r.seconds < floor}
+    sd = {k: v for k, v in spreads(data).items() if k not in fast}
+    worst = sorted(sd, key=sd.get, reverse=True)[:6]
+    print("a pair's spread (sd of its log ratio) over %d rows: median %.1f%%; the largest: %s"
+          % (len(sd), 100 * statistics.median(sd.values()),
+             "; ".join("%s %s %d %.1f%%" % (k[1], k[0], k[2], 100 * sd[k]) for k in worst)))
 
 
 def numbers(kind):
@@ -189,6 +234,7 @@ def main():
     p.add_argument("--method", default="Heapsort")
     p.add_argument("--fixed", type=numbers(int), default=[3, 5, 10])
     p.add_argument("--budgets", type=numbers(int), default=[ab.MAX_RUNS])
+    p.add_argument("--jobs", type=int, default=4, help="processes for the replays")
     args = p.parse_args()
     if args.analyse:
         analyse(args)
