@@ -4,11 +4,12 @@ itself with one method's logged times multiplied as each new run ends (a change 
 --scale on top of the machine's own noise, which the runner sees look by look).
 
   bench/until_decided_trials.py OUT --program build/sortbench --trials 4 [--cpu 5]
-                                [--scale 1.10 --method Heapsort] [--max-runs 20]
+                                [--scale 1.10 --method Heapsort] [--max-runs 40]
                                 [--first 1] [--script in.txt]
   bench/until_decided_trials.py OUT --analyse
 
-The default script is bench/pairing_trials.py's (96 lines, about 1 s a run). Each trial's
+The default script is bench/pairing_trials.py's (96 lines, sorted three times a run as the runner
+does with --until-decided: about 2 s a run). Each trial's
 decision.json is read back: how it stopped, after how many pairs and looks, the gate, and
 the rows called slower or faster (for A/A every one is false; with --scale, those of
 --method are the planted change).
@@ -26,7 +27,7 @@ sys.path.insert(0, str(TOOLS))
 sys.path.insert(0, str(HERE))
 
 from pairing_trials import default_script  # noqa: E402
-from sortbench_report import logformat  # noqa: E402
+from sortbench_report import ab, logformat  # noqa: E402
 
 # Runs the program, then multiplies the method's times in the log it wrote: the runner reads
 # the log only after the run, so to it the new program is that much slower.
@@ -118,7 +119,7 @@ def main():
     p.add_argument("--trials", type=int, default=4)
     p.add_argument("--first", type=int, default=1)
     p.add_argument("--cpu", type=int, default=5)
-    p.add_argument("--max-runs", type=int, default=20)
+    p.add_argument("--max-runs", type=int, default=ab.MAX_RUNS)
     p.add_argument("--scale", type=float, default=1.0)
     p.add_argument("--method", default="Heapsort")
     p.add_argument("--script", type=pathlib.Path)

@@ -1,6 +1,7 @@
 """sortbench-ab: the program against itself in pairs, a metadata file per run, the verdict;
 and the mistakes it must turn into messages."""
 
+import hashlib
 import json
 import os
 import sys
@@ -133,6 +134,30 @@ class StubRunnerTest(TempDirCase):
         self.assertEqual(proc.returncode, 1)
         self.assertIn("ended with status 3", proc.stderr)
 
+    def test_repeats_spread_the_script_over_the_run(self):
+        # No newline at the end: the copies must not run into one another.
+        script = "SortingInput.dat\n1000;ran;npr;hea\n1000;sor;npr;qui"
+        self.write("in.txt", script)
+        body = "1000;ran;npr;hea\n1000;sor;npr;qui\n"
+        for args, text, repeats in (
+                ((), script, 1),
+                (("--repeats", "3"), "SortingInput.dat\n" + body * 3, 3)):
+            with self.subTest(args=args):
+                out = "r%d" % repeats
+                proc = self.ab("--runs", "1", "--out", out, *args)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                for side in ("old1", "new1"):
+                    self.assertEqual((self.dir / out / side / "in.txt").read_text(), text)
+                    meta = json.loads((self.dir / out / side / "run.json").read_text())
+                    self.assertEqual(meta["repeats"], repeats)
+                    # The checksum is of what ran, so runs of other repeats read as another
+                    # script.
+                    self.assertEqual(meta["script_sha256"],
+                                     hashlib.sha256(text.encode()).hexdigest())
+        proc = self.ab("--runs", "1", "--repeats", "0")
+        self.assertEqual(proc.returncode, 2)
+        self.assertIn("must be 1 or more", proc.stderr)
+
     def test_termination_ends_the_child_and_marks_the_run(self):
         import signal
         import subprocess
@@ -223,6 +248,9 @@ class UntilDecidedTest(TempDirCase):
                 self.assertIn("Until decided: %d looks" % data["looks"], proc.stdout)
                 # The last row was decided at the look that stopped the runner.
                 self.assertEqual(max(r["decided_at"] for r in data["rows"]), pairs)
+                # Each run sorts the script three times over unless --repeats says.
+                self.assertEqual((self.dir / "ab" / "new1" / "in.txt").read_text(),
+                                 "SortingInput.dat\n" + "1000;ran;npr;hea\n" * 3)
                 heap = [r for r in data["rows"] if r["method"] == "Heapsort"][0]
                 self.assertEqual(heap["change"], verdict.lower())
                 if factor != 1.0:

@@ -7,7 +7,6 @@ import hashlib
 import json
 import os
 import random
-import shutil
 import signal
 import socket
 import subprocess
@@ -25,7 +24,13 @@ PROG = "sortbench-ab"
 USAGE = 2
 # --until-decided: the pairs before the first look, and the budget, unless given.
 FIRST_LOOK = 3
-MAX_RUNS = 20
+MAX_RUNS = 40
+# --until-decided: each experiment sorted this many times a run unless --repeats says. On a
+# shared machine one sort of a few ms is at the mercy of the moment it ran (a neighbour's
+# memory traffic, where the arrays landed); the median of three taken at three moments of the
+# run narrows a pair's spread where one sample could not, and the runner needs that to decide
+# within its budget.
+UNTIL_REPEATS = 3
 DECISION_NAME = "decision.json"
 # Undecided rows named at each look; the rest are counted.
 SHOWN = 4
@@ -98,6 +103,11 @@ def parser():
                         "look (a confidence sequence), or until --max-runs")
     p.add_argument("--max-runs", type=_positive, metavar="M",
                    help="with --until-decided: the most runs a side (default %d)" % MAX_RUNS)
+    p.add_argument("--repeats", type=_positive, metavar="K",
+                   help="sort every experiment of the script K times a run: the script's "
+                        "lines are run K times over, in its order each time, so that an "
+                        "experiment's repeats fall at K moments of the run (default 1; "
+                        "with --until-decided %d)" % UNTIL_REPEATS)
     p.add_argument("--cpu", type=int, metavar="C",
                    help="the CPU to pin every run to (default: the last one this process "
                         "may use)")
@@ -190,6 +200,19 @@ def plan(runs, rng):
             yield pair, "new" if first == "old" else "old"
 
 
+def script_text(script, repeats):
+    """The in.txt a run sorts: the script's header, then its other lines repeats times over
+    (the script itself, byte for byte, with one)."""
+    with open(script, "rb") as f:
+        data = f.read()
+    if repeats == 1:
+        return data
+    head, newline, body = data.partition(b"\n")
+    if body and not body.endswith(b"\n"):
+        body += b"\n"
+    return head + newline + body * repeats
+
+
 def _pin(cpu):
     return lambda: os.sched_setaffinity(0, {cpu})
 
@@ -202,7 +225,8 @@ def _write_meta(folder, meta):
 
 def run_one(program, script, folder, seed, cpu, common, extra):
     os.mkdir(folder)
-    shutil.copyfile(script, os.path.join(folder, "in.txt"))
+    with open(os.path.join(folder, "in.txt"), "wb") as f:
+        f.write(script)
     command = [program, "--seed", str(seed)]
     meta = dict(common)
     meta.update(extra)
@@ -288,6 +312,8 @@ def _log_path(out, side, pair):
 
 def _options(p, args):
     """What argparse cannot check alone; p.error ends with status 2."""
+    if args.repeats is None:
+        args.repeats = UNTIL_REPEATS if args.until_decided else 1
     if args.until_decided:
         if args.no_report:
             p.error("--until-decided compares after every pair; it cannot be --no-report")
@@ -341,14 +367,19 @@ class Looks:
                     logs[side].append(read_log(_log_path(out, side, i)))
                 except Fail as e:
                     raise Stop(str(e))
-        cmp = comparison.compare(logs["old"], logs["new"], self.threshold, self.alpha,
+        return self.judge(logs["old"], logs["new"])
+
+    def judge(self, old_logs, new_logs):
+        """The look on the logs of the pairs so far, in pair order (what bench/ replays)."""
+        pairs = len(old_logs)
+        cmp = comparison.compare(old_logs, new_logs, self.threshold, self.alpha,
                                  same_seed=True, paired=True)
         if self.family is None:
             # Every time row shares alpha, whether or not it is judged at this look: the
             # floor is read from the data, and a share that moved between looks would not hold.
             self.family = sum(r.measure == "seconds" for r in cmp.rows)
         keys = [(r.arrangement, r.method, r.size) for r in cmp.judged_times()]
-        series = sequential.pair_log_ratios(logs["old"], logs["new"], keys)
+        series = sequential.pair_log_ratios(old_logs, new_logs, keys)
         self.result = sequential.look(series, self.alpha, self.threshold, self.bounds,
                                       self.family)
         self.bounds = {k: r["bounds"] for k, r in self.result.items()}
@@ -456,9 +487,15 @@ def main(argv=None, compare=cli.main):
     rng = random.SystemRandom()
     seed = args.seed if args.seed is not None else rng.randrange(1 << 32)
     common = machine()
+    try:
+        script = script_text(args.script, args.repeats)
+    except OSError as e:
+        sys.stderr.write("%s: cannot read the script %s: %s\n" % (PROG, args.script,
+                                                                  e.strerror or e))
+        return USAGE
     common.update({"governor": governor(args.cpu), "seed": seed, "cpu": args.cpu,
-                   "script": os.path.abspath(args.script),
-                   "script_sha256": sha256(args.script), "runner": PROG,
+                   "script": os.path.abspath(args.script), "repeats": args.repeats,
+                   "script_sha256": hashlib.sha256(script).hexdigest(), "runner": PROG,
                    "series": os.path.abspath(args.out), "paired": True})
     programs = {}
     for which in ("old", "new"):
@@ -478,7 +515,7 @@ def main(argv=None, compare=cli.main):
             extra = dict(programs[side])
             extra.update({"side": side, "pair": pair, "position": done + 1,
                           "first_in_pair": done % 2 == 0})
-            status = run_one(programs[side]["program"], args.script, folder, seed, args.cpu,
+            status = run_one(programs[side]["program"], script, folder, seed, args.cpu,
                              common, extra)
             if status != 0:
                 failed.append((folder, status))
@@ -528,8 +565,8 @@ def main(argv=None, compare=cli.main):
     for flag in ("fail_on_regression", "all"):
         if getattr(args, flag):
             report.append("--" + flag.replace("_", "-"))
-    sys.stdout.write("%s: %d runs a side in %s, CPU %d, seed %d\n" % (
-        PROG, args.runs, args.out, args.cpu, seed))
+    sys.stdout.write("%s: %d runs a side in %s, CPU %d, seed %d%s\n" % (
+        PROG, args.runs, args.out, args.cpu, seed, _repeats_text(args.repeats)))
     sys.stdout.flush()
     if args.no_report:
         return 1 if failed else 0
@@ -537,10 +574,15 @@ def main(argv=None, compare=cli.main):
     return status if status else (1 if failed else 0)
 
 
+def _repeats_text(repeats):
+    return "" if repeats == 1 else ", the script %d times a run" % repeats
+
+
 def _decided(args, looks, stopped, seed, failed):
     pairs = looks.history[-1]["pairs"] if looks.history else 0
-    sys.stdout.write("%s: %d runs a side in %s, CPU %d, seed %d, until decided (at most %d)\n"
-                     % (PROG, pairs, args.out, args.cpu, seed, args.max_runs))
+    sys.stdout.write("%s: %d runs a side in %s, CPU %d, seed %d%s, until decided (at most %d)\n"
+                     % (PROG, pairs, args.out, args.cpu, seed, _repeats_text(args.repeats),
+                        args.max_runs))
     if not looks.history:
         return 1
     text, data = looks.report(args.all, stopped)

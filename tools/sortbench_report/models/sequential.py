@@ -29,8 +29,8 @@ import math
 from . import comparison
 from ..estimators import median
 
-# The mixture's spread on the standardised change: tightest at about 10 to 30 pairs, where
-# the runner's budget lies, and an interval from 8 pairs on with 33 rows at alpha 0.05.
+# The mixture's spread on the standardised change: tightest at about 10 to 30 pairs, within
+# the runner's budget of 40, and an interval from 8 pairs on with 33 rows at alpha 0.05.
 TAU2 = 1.0
 NAME = ("confidence sequence (Lai's t-mixture, 1976) on each row's pair log ratios, valid at "
         "every look")
