@@ -344,7 +344,7 @@ def _playground_parser():
         prog=PROG + " playground",
         description="Write the playground: one self-contained page, with the sorting routines "
                     "compiled to WebAssembly inside, where one types an array (or picks an "
-                    "arrangement, size and seed) and watches up to four methods sort it on "
+                    "arrangement, size and seed) and watches up to six methods sort it on "
                     "one clock, with their exact counts.",
         epilog="Exit status: 0 done; 2 bad arguments, no WebAssembly module, a page that "
                "cannot be written, or a missing Python module.")
