@@ -251,6 +251,15 @@ class GuideTest(TempDirCase):
         self.assertEqual(shown["verdict"], "")
         self.type("Backspace")
         self.assertEqual(walk(self.browser, SHOWN)["typed"], "typed: position 9, Enter picks it")
+        # The window made narrower: the outline stays over position 9's column of the figure.
+        ring = """setTimeout(function () {
+  var svg = document.querySelector('#p0 svg'), ring = svg.querySelector('.guide-ring');
+  done([Number(ring.getAttribute('x')) - 1, 9 * svg.viewBox.baseVal.width / 30]); }, 300);"""
+        for width in (1280, 700):
+            devtools.send(self.browser, "Emulation.setDeviceMetricsOverride", width=width,
+                          height=800, deviceScaleFactor=1, mobile=False)
+            x, column = walk(self.browser, ring)
+            self.assertAlmostEqual(x, column, delta=0.01, msg=width)
 
 
 if __name__ == "__main__":

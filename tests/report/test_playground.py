@@ -519,6 +519,62 @@ class PlaygroundTest(TempDirCase):
                    "file://" + self.page]
         self.assertEqual(fetched, [])
 
+    def test_the_picture_takes_the_page_s_columns(self):
+        # Three in a row, and five as rows of three and two: the PNG's panels in the page's
+        # columns and rows, each figure drawn where the picture says and the gutters bare.
+        for count in (3, 5):
+            self.open("#values=5,3,9,1,7,-2,8,3,12,0&step=6&methods=" + ",".join(METHODS[:count]))
+            self.settled("document.querySelectorAll('.panel').length === %d" % count)
+            page = self.evaluate("""Array.from(document.querySelectorAll('.panel'), p => {
+  const r = p.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top)]; })""")
+            shown = self.evaluate("""playground.picture().then(url => new Promise(ok => {
+  const img = new Image();
+  img.onload = () => {
+    const c = document.createElement('canvas');
+    c.width = img.width; c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const layout = playground.pictureLayout();
+    const inked = (x0, y0, x1, y1) => {
+      const d = g.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+      let n = 0;
+      for (let k = 0; k < d.length; k += 4) if (d[k] + d[k + 1] + d[k + 2] < 3 * 250) n++;
+      return n;
+    };
+    // A box's figure band from x0 to x1.
+    const band = (b, x0, x1) => inked(Math.ceil(x0), Math.ceil(b.figureTop), Math.floor(x1),
+                                      Math.floor(b.figureTop + b.figureHeight));
+    ok({width: img.width, height: img.height, layout: layout,
+        figures: layout.boxes.map(b => band(b, b.x, b.x + b.width)),
+        gutters: layout.boxes.map(b => band(b, b.x + b.width + 2, b.x + b.width + 14))});
+  };
+  img.src = url;
+}))""")
+            boxes = shown["layout"]["boxes"]
+            columns = sorted({left for left, _ in page})
+            rows = sorted({top for _, top in page})
+            with self.subTest(panels=count):
+                self.assertEqual((shown["layout"]["columns"], shown["layout"]["rows"]),
+                                 (len(columns), len(rows)))
+                self.assertEqual(len(columns), 3)
+                xs, ys = sorted({b["x"] for b in boxes}), sorted({b["y"] for b in boxes})
+                for (left, top), box in zip(page, boxes):
+                    self.assertEqual((xs.index(box["x"]), ys.index(box["y"])),
+                                     (columns.index(left), rows.index(top)), boxes)
+                self.assertEqual(len({b["width"] for b in boxes}), 1, boxes)
+                self.assertEqual(len({(b["y"], b["figureTop"]) for b in boxes}), len(rows), boxes)
+                self.assertEqual(shown["width"], 1280)
+                self.assertGreater(shown["height"], max(b["figureTop"] + b["figureHeight"]
+                                                        for b in boxes))
+                self.assertTrue(all(n > 100 for n in shown["figures"]), shown["figures"])
+                self.assertEqual(shown["gutters"], [0] * count)
+                # At the end, with the counts at their longest, the first row's figures are
+                # where they were (the rows below follow the step texts' lines).
+                end = self.evaluate("playground.go(playground.state().total, true), "
+                                    "playground.picture().then(() => playground.pictureLayout())")
+                self.assertEqual([b["figureTop"] for b in end["boxes"][:3]],
+                                 [b["figureTop"] for b in boxes[:3]])
+
     def test_the_guided_tour_from_a_link(self):
         # The trace page's tour over the one panel shown: a link opens its stop, and a question
         # answered right and wrong says so, checked against the program's trace.

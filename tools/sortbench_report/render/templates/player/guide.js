@@ -140,7 +140,7 @@ function guide(p, page, before) {
   // The keyboard's way to a bar: the position typed so far, outlined over its row, which
   // Enter picks. Drawn over the whole row, so that a bar with nothing stored yet shows it too.
   var ring = null;
-  function showTyped(said) {
+  function placeRing() {
     var k = g.typed === "" ? -1 : Number(g.typed);
     if (!ring) ring = svgEl("rect", {"class": "guide-ring", visibility: "hidden"}, p.svg);
     if (k >= 0 && k < p.n) {
@@ -151,6 +151,12 @@ function guide(p, page, before) {
       ring.setAttribute("height", H + MARK);
       ring.setAttribute("visibility", "visible");
     } else ring.setAttribute("visibility", "hidden");
+  }
+  // The bars move with the figure's width: the outline goes with them.
+  p.laidOut = placeRing;
+  function showTyped(said) {
+    var k = g.typed === "" ? -1 : Number(g.typed);
+    placeRing();
     if (g.typed !== "") {
       said = k < p.n ? "typed: " + spotName(p, {row: g.row, k: k}) + ", Enter picks it" :
         "typed: " + g.typed + ", but the positions run from 0 to " + (p.n - 1);
@@ -301,6 +307,7 @@ function guide(p, page, before) {
     window.removeEventListener("keydown", onKey);
     box.remove();
     if (ring) ring.remove();
+    p.laidOut = null;
     g.active = false;
   }
 

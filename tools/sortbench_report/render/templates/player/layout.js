@@ -65,6 +65,7 @@ function layout(p) {
   p.cursorsShown = null;
   p.shownBars.fill(Infinity); p.shownAux.fill(Infinity);
   p.shownFrom.fill(-2); p.shownAuxFrom.fill(-2);
+  if (p.laidOut) p.laidOut();  // what others drew over the bars, such as the tour's outline
 }
 
 // The heap as a tree: position p has the children 2p + 1 and 2p + 2. Laid out in the

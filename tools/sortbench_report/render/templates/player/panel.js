@@ -32,7 +32,7 @@ function create(container, trace, options) {
            scale: scale,
            clock: 0, checks: [], dirtyBars: new Set(), dirtyAux: new Set(), dirtyAll: true,
            lit: [], id: id, heldAs: {}, tags: tagsOf(trace.input),
-           shades: shadesOf(trace.input)};
+           shades: shadesOf(trace.input), laidOut: null};
   // The states kept to step back from, each a copy of the rows: a trace of millions of events
   // keeps them further apart rather than more of them.
   p.checkEvery = Math.max(CHECK, Math.ceil(trace.events.length / CHECKS));

@@ -87,9 +87,11 @@ async function retrace(step, stop) {
 }
 
 // The panels' columns: as many as panels up to three, four as two by two, five and six as
-// rows of three; every column of one width.
+// rows of three; every column of one width. A narrow window takes fewer (the page's style).
+function columnsFor(count) { return count <= 3 ? count : count === 4 ? 2 : 3; }
+
 function arrange(root, count) {
-  var columns = count <= 3 ? count : count === 4 ? 2 : 3;
+  var columns = columnsFor(count);
   root.className = (count > 1 ? "race " : "") + "columns-" + columns;
   root.querySelectorAll(":scope > .panel").forEach(function (panel) {
     panel.style.gridRow = count > 1 ? "span " + panel.children.length : "";

@@ -66,5 +66,7 @@ window.playground = {
   grid: function () { return Grid.state(); },
   // The film of `steps` steps from the clock shown (all to the end without): a Blob.
   record: function (steps) { return Recorder.start(steps); },
-  picture: function () { return Picture.draw().then(function (c) { return c.toDataURL("image/png"); }); }
+  picture: function () { return Picture.draw().then(function (c) { return c.toDataURL("image/png"); }); },
+  // The last picture's columns, rows and each panel's box in it.
+  pictureLayout: function () { return Picture.layout(); }
 };

@@ -51,42 +51,85 @@ var Picture = (function () {
     if (line) lines.push(line);
     return lines;
   }
-  async function draw() {
-    var width = 1280, pad = 16, head = 56, lineH = 20;
-    var columns = panels.length > 1 ? 2 : 1, rows = Math.ceil(panels.length / columns);
+  // The columns the page shows its panels in at its width: the grid's tracks as laid out, or
+  // where the page is not laid out (hidden), the columns it would take when wide.
+  function pageColumns() {
+    var tracks = getComputedStyle($("panels")).gridTemplateColumns || "";
+    tracks = tracks.trim();
+    var count = /^[0-9.]+px( [0-9.]+px)*$/.test(tracks) ? tracks.split(" ").length : 0;
+    return Math.max(1, Math.min(panels.length, count || columnsFor(panels.length)));
+  }
+  // How the last picture was laid out: its columns and rows, the most lines of step text in
+  // each row, and where it put each panel, {x, y, width, figureTop, figureHeight} in the
+  // canvas's px.
+  var last = {columns: 0, rows: 0, lines: [], boxes: []};
+  // room: the lines of step text each row is to have room for at least (a film's, so that its
+  // rows stay where they are as the texts change); without it, each row's longest.
+  async function draw(room) {
+    var width = 1280, pad = 16, titleH = 24, lineH = 20;
+    var columns = pageColumns(), rows = Math.ceil(panels.length / columns);
+    // One width for every panel, so that the figures, drawn from one width on the page, keep
+    // one scale for the values.
     var cell = (width - pad * (columns + 1)) / columns;
     var images = await Promise.all(panels.map(function (p) { return image(p.view.svg); }));
     var g = canvas.getContext("2d");
-    g.font = "16px system-ui, sans-serif";
-    var texts = panels.map(function (p) { return wrap(g, SortbenchPlayer.stepText(p.view), cell); });
-    // Each row as high as its highest panel: figure, then the step in words.
-    var heights = panels.map(function (p, k) {
-      return head + cell * images[k].height / images[k].width + pad + texts[k].length * lineH;
+    var heads = panels.map(function (p) {
+      var s = counts(p);
+      g.font = "bold 20px system-ui, sans-serif";
+      var title = wrap(g, p.trace.methodLabel, cell);
+      g.font = "16px system-ui, sans-serif";
+      // Broken, when the largest counts the panel reaches would not fit, always at the same
+      // place: a film's figures then stay where they are as the counts grow.
+      var most = SortbenchPlayer.total(p.view);
+      var steps = "assignments " + s.assignments + " + comparisons " + s.comparisons;
+      var at = "= clock " + Math.min(clock, most) + " of " + total;
+      var said = g.measureText("assignments " + most + " + comparisons " + most + " = clock " +
+                               total + " of " + total).width <= cell ? [steps + " " + at] :
+        wrap(g, steps, cell).concat(wrap(g, at, cell));
+      return {title: title, counts: said};
     });
-    var tops = [pad];
+    var texts = panels.map(function (p) {
+      return wrap(g, SortbenchPlayer.stepText(p.view), cell);
+    });
+    var figures = panels.map(function (p, k) { return cell * images[k].height / images[k].width; });
+    // A row's figures start at one height, below the most lines any of its heads takes; the
+    // row is as high as its highest panel: head, figure, then the step in words.
+    var tops = [pad], headOf = [], lines = [];
     for (var r = 0; r < rows; r++) {
-      tops.push(tops[r] + extremes(heights.slice(r * columns, (r + 1) * columns)).hi + pad);
+      var row = [];
+      for (var k = r * columns; k < Math.min(panels.length, (r + 1) * columns); k++) row.push(k);
+      headOf.push(extremes(row.map(function (k) {
+        return 32 + titleH * heads[k].title.length + lineH * (heads[k].counts.length - 1);
+      })).hi);
+      lines.push(extremes(row.map(function (k) { return texts[k].length; })).hi);
+      var least = room && room[r] || 0;
+      tops.push(tops[r] + extremes(row.map(function (k) {
+        return headOf[r] + figures[k] + pad + Math.max(texts[k].length, least) * lineH;
+      })).hi + pad);
     }
     canvas.width = width;
     canvas.height = Math.ceil(tops[rows]);
     g = canvas.getContext("2d");
     g.fillStyle = "#ffffff";
     g.fillRect(0, 0, canvas.width, canvas.height);
-    panels.forEach(function (p, k) {
-      var x = pad + (k % columns) * (cell + pad), y = tops[Math.floor(k / columns)];
-      var s = counts(p), figure = cell * images[k].height / images[k].width;
+    var boxes = panels.map(function (p, k) {
+      var r = Math.floor(k / columns), x = pad + (k % columns) * (cell + pad), y = tops[r];
+      var figureTop = y + headOf[r], line = y + 20;
       g.fillStyle = "#222";
       g.font = "bold 20px system-ui, sans-serif";
-      g.fillText(p.trace.methodLabel, x, y + 20);
+      heads[k].title.forEach(function (t, j) { g.fillText(t, x, line + j * titleH); });
+      line += heads[k].title.length * titleH;
       g.font = "16px system-ui, sans-serif";
-      g.fillText("assignments " + s.assignments + " + comparisons " + s.comparisons +
-                 " = clock " + Math.min(clock, SortbenchPlayer.total(p.view)) + " of " + total, x, y + 44);
-      g.drawImage(images[k], x, y + head, cell, figure);
-      texts[k].forEach(function (line, j) { g.fillText(line, x, y + head + figure + pad + (j + 1) * lineH - 4); });
+      heads[k].counts.forEach(function (t, j) { g.fillText(t, x, line + j * lineH); });
+      g.drawImage(images[k], x, figureTop, cell, figures[k]);
+      var below = figureTop + figures[k] + pad - 4;
+      texts[k].forEach(function (t, j) { g.fillText(t, x, below + (j + 1) * lineH); });
+      return {x: x, y: y, width: cell, figureTop: figureTop, figureHeight: figures[k]};
     });
+    last = {columns: columns, rows: rows, lines: lines, boxes: boxes};
     return canvas;
   }
-  return {canvas: canvas, draw: draw};
+  return {canvas: canvas, draw: draw, layout: function () { return last; }};
 })();
 
 // A WebM file written here from encoded frames, so that each frame's time is the one the
@@ -163,9 +206,11 @@ var Recorder = (function () {
     var to = Math.min(total, steps === undefined ? total : from + steps);
     var frames = [], failure = null;
     go(from, true);
-    var first = await Picture.draw();
-    var width = first.width, height = first.height + 4 * 20;  // room for a longer step text
-    height += height % 2;
+    await Picture.draw();
+    // Room in each row for longer step texts than the first frame's.
+    var room = Picture.layout().lines.map(function (n) { return n + 4; });
+    var first = await Picture.draw(room);
+    var width = first.width, height = first.height + first.height % 2;
     var video = document.createElement("canvas");
     video.width = width; video.height = height;
     var g = video.getContext("2d");
@@ -181,7 +226,7 @@ var Recorder = (function () {
                        bitrate: 2000000});
     var shown = from, k = 0;
     for (;;) {
-      var picture = k === 0 ? first : await Picture.draw();
+      var picture = k === 0 ? first : await Picture.draw(room);
       g.fillStyle = "#ffffff"; g.fillRect(0, 0, width, height);
       g.drawImage(picture, 0, 0);
       var frame = new VideoFrame(video, {timestamp: Math.round(k * 1e6 / rate),
