@@ -154,9 +154,11 @@ class StubRunnerTest(TempDirCase):
                     # script.
                     self.assertEqual(meta["script_sha256"],
                                      hashlib.sha256(text.encode()).hexdigest())
-        proc = self.ab("--runs", "1", "--repeats", "0")
-        self.assertEqual(proc.returncode, 2)
-        self.assertIn("must be 1 or more", proc.stderr)
+        for repeats, said in (("0", "must be 1 or more"),
+                              ("1" + "0" * 20, "times over does not fit in memory")):
+            proc = self.ab("--runs", "1", "--repeats", repeats)
+            self.assertEqual(proc.returncode, 2, proc.stderr)
+            self.assertIn(said, proc.stderr)
 
     def test_termination_ends_the_child_and_marks_the_run(self):
         import signal

@@ -614,8 +614,32 @@ class PlaygroundTest(TempDirCase):
                 self.assertEqual((shown["right"], shown["clock"], shown["text"]),
                                  (str(right).lower(), stops[asked - 1]["clock"],
                                   stops[asked - 1]["text"]))
+        # A trace loaded beside takes the tour off, and nothing of it stays on the panel it was
+        # over: the question, a pick, a position typed, or a click that would still answer.
+        self.open(link % asked)
+        self.guide_shown()
+        keys = test_guide.keys_for(truth[:1])
+        for key in keys if len(truth) > 1 else keys[:-1]:
+            devtools.press(self.browser, key)
+        if len(truth) > 1:
+            devtools.press(self.browser, "0")
+        self.assertEqual(self.evaluate("document.getElementById('guide-typed').hidden"), False)
+        loaded = json.dumps(self.program("qui", "ran", "30", "--seed", "7"))
+        self.assertIn("loaded beside", self.evaluate(
+            "playground.load(%s, 'qui.json').message" % json.dumps(loaded)))
+        clock = self.evaluate("playground.state().clock")
+        devtools.click(self.browser, *self.evaluate("""(() => {
+  var bar = document.querySelectorAll('#p0-bars rect')[%d];
+  bar.scrollIntoView({block: 'center'});
+  var box = bar.getBoundingClientRect(), axis = document.querySelector('#p0 line.axis');
+  return [box.left + box.width / 2, axis.getBoundingClientRect().top - 60]; })()""" % truth[0][1]))
+        self.assertEqual(self.evaluate("""new Promise(r => setTimeout(() => r({
+  clock: playground.state().clock, guide: playground.guide(),
+  left: document.querySelectorAll('#p0 svg.asking, #p0 .picked, #p0 .guide-ring').length}), 400))"""),
+                         {"clock": clock, "guide": None, "left": 0})
         # A new array goes on with its own tour, from the start; an address without a stop
         # leaves the tour.
+        self.open(link % asked)
         self.evaluate("playground.type('5 3 1 4 2 6 0 7')")
         self.assertTrue(self.guide_shown()["where"].startswith("guided tour, stop 1 of "))
         self.evaluate("location.hash = '#values=1,3,2&methods=mer'")

@@ -493,6 +493,10 @@ def main(argv=None, compare=cli.main):
         sys.stderr.write("%s: cannot read the script %s: %s\n" % (PROG, args.script,
                                                                   e.strerror or e))
         return USAGE
+    except (MemoryError, OverflowError):
+        sys.stderr.write("%s: the script %d times over does not fit in memory: give a smaller "
+                         "--repeats\n" % (PROG, args.repeats))
+        return USAGE
     common.update({"governor": governor(args.cpu), "seed": seed, "cpu": args.cpu,
                    "script": os.path.abspath(args.script), "repeats": args.repeats,
                    "script_sha256": hashlib.sha256(script).hexdigest(), "runner": PROG,

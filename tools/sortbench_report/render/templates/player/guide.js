@@ -301,10 +301,13 @@ function guide(p, page, before) {
   }
   window.addEventListener("keydown", onKey);
 
-  // The tour taken off the page, when the page puts its panel away.
+  // The tour taken off the page, when the page puts its panel away or keeps it beside others:
+  // a kept panel must not go on asking, with picks shown and clicks that answer.
   function remove() {
     cancelAnimationFrame(g.timer);
     window.removeEventListener("keydown", onKey);
+    unpick();
+    asking(null);
     box.remove();
     if (ring) ring.remove();
     p.laidOut = null;
