@@ -216,7 +216,12 @@ def show_spreads(data, floor):
 
 
 def numbers(kind):
-    return lambda text: [kind(x) for x in text.split(",")]
+    def read(text):
+        try:
+            return [kind(x) for x in text.split(",")]
+        except ValueError:
+            raise argparse.ArgumentTypeError("expected numbers separated by commas: %r" % text)
+    return read
 
 
 def main():
@@ -236,6 +241,8 @@ def main():
     p.add_argument("--budgets", type=numbers(int), default=[ab.MAX_RUNS])
     p.add_argument("--jobs", type=int, default=4, help="processes for the replays")
     args = p.parse_args()
+    if min(args.budgets) < ab.FIRST_LOOK:
+        p.error("--budgets: the runner's first look is at %d pairs" % ab.FIRST_LOOK)
     if args.analyse:
         analyse(args)
     elif not args.program:
