@@ -151,9 +151,9 @@ class FitRulesTest(unittest.TestCase):
         # sizes cannot tell apart, or stays; the figures are time fits of examples/scaling.
         slopes = {"n": 1.0, "n log2 n": 1.09, "n^2": 2.0}
 
-        def fams(*specs):
+        def fams(*rows):
             out = {}
-            for m, (error, share, share_high, real) in zip(slopes, specs):
+            for m, (error, share, share_high, real) in zip(slopes, rows):
                 out[m] = fits.Family(1.0, 0.5 if real else -0.5, 1.5, 0.0, share, error,
                                      share_high, slopes[m])
                 out[m].power_rejected = True
