@@ -58,13 +58,13 @@ class _Stop(BaseException):
 
 
 class _Session:
-    """The counters of one count or trace, and the events of a trace."""
+    """The counters and the events of one trace (count runs _counting_kit's lean session)."""
 
     def __init__(self, largest, events, code_file):
         self.assignments = 0
         self.comparisons = 0
         self.largest = largest
-        self.events = events  # None when only counting
+        self.events = events
         self.code_file = code_file
 
     def tick(self):
@@ -87,13 +87,10 @@ class _Session:
         """The routine stored element key in its variable name, on line."""
         self.tick()
         self.assignments += 1
-        if self.events is not None:
-            source = key.operand()
-            key.place, key.name = "temp", name
-            self.events.append({"kind": "assignment", "rule": "hold", "target": key.operand(),
-                                "source": source, "line": line})
-        else:
-            key.place, key.name = "temp", name
+        source = key.operand()
+        key.place, key.name = "temp", name
+        self.events.append({"kind": "assignment", "rule": "hold", "target": key.operand(),
+                            "source": source, "line": line})
 
 
 _local = _threading.local()
@@ -137,11 +134,9 @@ class _Key:
         session.tick()
         session.comparisons += 1
         outcome = test(self.value, other.value)
-        if session.events is not None:
-            session.events.append({"kind": "comparison", "rule": "compare",
-                                   "first": self.operand(), "op": op,
-                                   "second": other.operand(), "outcome": bool(outcome),
-                                   "line": session.line()})
+        session.events.append({"kind": "comparison", "rule": "compare", "first": self.operand(),
+                               "op": op, "second": other.operand(), "outcome": bool(outcome),
+                               "line": session.line()})
         return outcome
 
     def __lt__(self, other):
@@ -220,10 +215,9 @@ class _CountingArray:
         session = self._session
         session.tick()
         session.assignments += 1
-        if session.events is not None:
-            session.events.append({"kind": "assignment", "rule": "store",
-                                   "target": {"place": self._place, "at": k, "value": x.value},
-                                   "source": x.operand(), "line": session.line()})
+        session.events.append({"kind": "assignment", "rule": "store",
+                               "target": {"place": self._place, "at": k, "value": x.value},
+                               "source": x.operand(), "line": session.line()})
         self._values[k] = x.value
 
     def __setitem__(self, i, x):
