@@ -419,20 +419,15 @@ def _stored_names(code):
     return {line: (line, tuple(sorted(names))) for line, names in out.items()}
 
 
-class _Watcher:
-    """Counts the held values a routine stores: after each line of the routine's own code (any
-    function of its file), a local variable that now names an element it did not name before
-    was stored one. Arguments holding elements count when the function is entered.
+def _global_trace(session):
+    """The trace function that counts the held values a routine stores: after each line of the
+    routine's own code (any function of its file), a local variable that now names an element
+    it did not name before was stored one. Arguments holding elements count when the function
+    is entered.
 
     Every frame's start passes through global_trace, so it answers other files' frames (the
     counting types' methods among them) with one comparison; a frame of the routine's file
     looks at its variables only after a line that may have stored an element in one."""
-
-    def __init__(self, session):
-        self.global_trace = _global_trace(session)
-
-
-def _global_trace(session):
     code_file = session.code_file
     hold = session.hold
     key_type = session.key_type
@@ -500,11 +495,11 @@ def _run(routine, values, largest, events):
         session = _Session(largest, events, routine.__code__.co_filename)
     array = session.array(list(values), "array")
     name = routine.__name__
-    watcher = _Watcher(session)
+    watcher = _global_trace(session)
     previous, outer = _sys.gettrace(), getattr(_local, "session", None)
     _local.session = session
     failure = None
-    _sys.settrace(watcher.global_trace)
+    _sys.settrace(watcher)
     try:
         routine(array)
     except _Stop:
