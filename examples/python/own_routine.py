@@ -50,7 +50,7 @@ def main():
         for seed in range(arguments.seeds):
             values = sortbench.generate("ran", n, seed=seed)
             for method in sortbench.METHODS:
-                counts = sortbench.sorted(method, values)[1]
+                counts = sortbench.sorted_copy(method, values)[1]
                 averages[method].setdefault(n, []).append(counts.comparisons)
             for name, routine in routines.ROUTINES.items():
                 if name in QUADRATIC and n > arguments.quadratic:

@@ -112,7 +112,6 @@ def test_run_echoes_through_sys_stdout():
 
 
 def test_ctrl_c_stops_a_run_between_lines_and_keeps_what_ran(tmp_path):
-    import os
     import signal
     import sys
 
@@ -136,7 +135,6 @@ def test_ctrl_c_stops_a_run_between_lines_and_keeps_what_ran(tmp_path):
 
 
 def test_over_long_lines_are_damaged_entries_read_in_pieces(tmp_path):
-    import resource
     import subprocess
     import sys
 

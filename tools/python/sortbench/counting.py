@@ -58,13 +58,13 @@ class _Stop(BaseException):
 
 
 class _Session:
-    """The counters of one count or trace, and the events of a trace."""
+    """The counters and the events of one trace (count runs _counting_kit's lean session)."""
 
     def __init__(self, largest, events, code_file):
         self.assignments = 0
         self.comparisons = 0
         self.largest = largest
-        self.events = events  # None when only counting
+        self.events = events
         self.code_file = code_file
 
     def tick(self):
@@ -87,13 +87,10 @@ class _Session:
         """The routine stored element key in its variable name, on line."""
         self.tick()
         self.assignments += 1
-        if self.events is not None:
-            source = key.operand()
-            key.place, key.name = "temp", name
-            self.events.append({"kind": "assignment", "rule": "hold", "target": key.operand(),
-                                "source": source, "line": line})
-        else:
-            key.place, key.name = "temp", name
+        source = key.operand()
+        key.place, key.name = "temp", name
+        self.events.append({"kind": "assignment", "rule": "hold", "target": key.operand(),
+                            "source": source, "line": line})
 
 
 _local = _threading.local()
@@ -137,11 +134,9 @@ class _Key:
         session.tick()
         session.comparisons += 1
         outcome = test(self.value, other.value)
-        if session.events is not None:
-            session.events.append({"kind": "comparison", "rule": "compare",
-                                   "first": self.operand(), "op": op,
-                                   "second": other.operand(), "outcome": bool(outcome),
-                                   "line": session.line()})
+        session.events.append({"kind": "comparison", "rule": "compare", "first": self.operand(),
+                               "op": op, "second": other.operand(), "outcome": bool(outcome),
+                               "line": session.line()})
         return outcome
 
     def __lt__(self, other):
@@ -220,10 +215,9 @@ class _CountingArray:
         session = self._session
         session.tick()
         session.assignments += 1
-        if session.events is not None:
-            session.events.append({"kind": "assignment", "rule": "store",
-                                   "target": {"place": self._place, "at": k, "value": x.value},
-                                   "source": x.operand(), "line": session.line()})
+        session.events.append({"kind": "assignment", "rule": "store",
+                               "target": {"place": self._place, "at": k, "value": x.value},
+                               "source": x.operand(), "line": session.line()})
         self._values[k] = x.value
 
     def __setitem__(self, i, x):
@@ -425,20 +419,15 @@ def _stored_names(code):
     return {line: (line, tuple(sorted(names))) for line, names in out.items()}
 
 
-class _Watcher:
-    """Counts the held values a routine stores: after each line of the routine's own code (any
-    function of its file), a local variable that now names an element it did not name before
-    was stored one. Arguments holding elements count when the function is entered.
+def _global_trace(session):
+    """The trace function that counts the held values a routine stores: after each line of the
+    routine's own code (any function of its file), a local variable that now names an element
+    it did not name before was stored one. Arguments holding elements count when the function
+    is entered.
 
     Every frame's start passes through global_trace, so it answers other files' frames (the
     counting types' methods among them) with one comparison; a frame of the routine's file
     looks at its variables only after a line that may have stored an element in one."""
-
-    def __init__(self, session):
-        self.global_trace = _global_trace(session)
-
-
-def _global_trace(session):
     code_file = session.code_file
     hold = session.hold
     key_type = session.key_type
@@ -506,11 +495,11 @@ def _run(routine, values, largest, events):
         session = _Session(largest, events, routine.__code__.co_filename)
     array = session.array(list(values), "array")
     name = routine.__name__
-    watcher = _Watcher(session)
+    watcher = _global_trace(session)
     previous, outer = _sys.gettrace(), getattr(_local, "session", None)
     _local.session = session
     failure = None
-    _sys.settrace(watcher.global_trace)
+    _sys.settrace(watcher)
     try:
         routine(array)
     except _Stop:

@@ -22,7 +22,6 @@ from . import _core
 COLUMNS = ("method", "arrangement", "size", "seed", "line", "line_seed", "assignments",
            "comparisons")
 
-_LARGEST_SEED = 4294967295
 # A sort's fixed cost (the call, making the array) in the units of _cost: about a
 # microsecond against a few nanoseconds per n log2 n.
 _CALL_COST = 500
@@ -98,7 +97,7 @@ def _codes(values, known, what, check=None):
 
 
 def _numbers(values, what, low, high):
-    from . import _whole_number
+    from . import _LARGEST_SEED, _whole_number
 
     if isinstance(values, int) and what == "seeds":
         values = range(_whole_number(values, "seeds", 0, _LARGEST_SEED + 1))
@@ -114,11 +113,11 @@ def _numbers(values, what, low, high):
 
 def plan(methods, arrangements, sizes, seeds):
     """The study's rows, without their counts: (seed, line, method, arrangement, size)."""
-    from . import ARRANGEMENTS, METHODS
+    from . import ARRANGEMENTS, METHODS, _LARGEST_SEED, _LARGEST_SIZE
 
     methods = _codes(methods, METHODS, "methods")
     arrangements = _codes(arrangements, ARRANGEMENTS, "arrangements", arrangement_code)
-    sizes = _numbers(sizes, "sizes", 1, 2147483647)
+    sizes = _numbers(sizes, "sizes", 1, _LARGEST_SIZE)
     seeds = _numbers(seeds, "seeds", 0, _LARGEST_SEED)
     script = list(_itertools.product(methods, arrangements, sizes))
     return [(seed, k + 2, m, a, n) for seed in seeds for k, (m, a, n) in enumerate(script)]
