@@ -506,9 +506,6 @@ py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::arra
   std::memcpy(record->input.items, values.data(), bytes);
   std::memcpy(record->output.items, values.data(), bytes);
   const TracedMethod* traced = FindTracedMethod(method->code);
-  if (traced == nullptr) {
-    throw py::value_error("method '" + std::string(method->code) + "' has no traced form");
-  }
   bool sorted = false;
   {
     py::gil_scoped_release unlocked;
