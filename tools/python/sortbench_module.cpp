@@ -8,10 +8,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -616,7 +616,9 @@ ssize_t ReadScriptLine(void* cookie, char* buffer, std::size_t size) {
     const char* start = reader->data + reader->at;
     const std::size_t left = reader->size - reader->at;
     const void* newline = std::memchr(start, '\n', left);
-    length = newline == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
+    length = newline == nullptr
+                 ? left
+                 : static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
     length = std::min(length, size);
     std::memcpy(buffer, start, length);
     reader->at += length;
@@ -633,8 +635,7 @@ ssize_t WriteToPythonStdout(void* cookie, const char* buffer, std::size_t size) 
   PyObject* out = PySys_GetObject("stdout");  // borrowed
   if (out != nullptr && out != Py_None) {
     PyObject* text = PyUnicode_DecodeUTF8(buffer, static_cast<Py_ssize_t>(size), "replace");
-    PyObject* written =
-        text == nullptr ? nullptr : PyObject_CallMethod(out, "write", "O", text);
+    PyObject* written = text == nullptr ? nullptr : PyObject_CallMethod(out, "write", "O", text);
     Py_XDECREF(written);
     Py_XDECREF(text);
   }
