@@ -352,8 +352,8 @@ Outcome Expect(const Piece& piece, const Controls* controls, std::map<RedoneKey,
   return outcome;
 }
 
-// An elapsed time as the result line's format, "%10.6lf;\n", writes it: blanks, digits, a point, six
-// digits.
+// An elapsed time as the result line's format, "%10.6lf;\n", writes it: blanks, digits, a point,
+// six digits.
 bool SkipElapsed(const std::string& log, std::size_t* at) {
   std::size_t k = *at;
   while (k < log.size() && log[k] == ' ') {

@@ -234,13 +234,9 @@ int RunTrace(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::memcpy(array.items, input.items,
               static_cast<std::size_t>(input.count) * sizeof(std::int32_t));
   Trace trace = {};
-  const TracedMethod* traced = FindTracedMethod(method->code);
-  const bool sorted = traced != nullptr && traced->traced(&array, &trace) && !trace.truncated;
+  const bool sorted = FindTracedMethod(method->code)->traced(&array, &trace) && !trace.truncated;
   int status = 0;
-  if (traced == nullptr) {
-    std::fprintf(err, "sortbench-trace: no traced form of method \"%s\"\n", method->code);
-    status = 1;
-  } else if (!sorted) {
+  if (!sorted) {
     status = NoMemory(err);
   } else if (!WriteTraceJson(out, method->code, arrangementCode, typedIn ? nullptr : &seed, &input,
                              &trace, &array)) {

@@ -43,10 +43,6 @@ int main(int argc, char** argv) {
   for (int k = 0; k < kMethodCount; ++k) {
     const MethodFacts& facts = kMethodFacts[k];
     const TracedMethod* traced = FindTracedMethod(facts.code);
-    if (traced == nullptr) {
-      std::fprintf(stderr, "sortbench-methods: no traced form of method \"%s\"\n", facts.code);
-      return 1;
-    }
     std::fputs("    {", out);
     WriteField(out, "code", facts.code);
     WriteField(out, "label", facts.label);

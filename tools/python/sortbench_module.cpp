@@ -8,10 +8,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -280,15 +280,19 @@ struct Generator {
   int k;
 };
 
+[[noreturn]] void RaiseUnknownArrangement(const std::string& code) {
+  throw py::value_error("unknown arrangement '" + code + "': expected one of " +
+                        ArrangementCodes() + ", " + StudyCodes() +
+                        " (K from 1 to 2147483647, e.g. few4)");
+}
+
 Generator GeneratorOrRaise(const std::string& code) {
   Generator generator = {FindArrangement(code.c_str()), nullptr, 0};
   if (generator.script == nullptr) {
     generator.study = FindStudyArrangement(code.c_str(), &generator.k);
   }
   if (generator.script == nullptr && generator.study == nullptr) {
-    throw py::value_error("unknown arrangement '" + code + "': expected one of " +
-                          ArrangementCodes() + ", " + StudyCodes() +
-                          " (K from 1 to 2147483647, e.g. few4)");
+    RaiseUnknownArrangement(code);
   }
   return generator;
 }
@@ -339,19 +343,49 @@ py::tuple SortGenerated(const std::string& code, const std::string& arrangementC
   return py::make_tuple(result.assignments, result.comparisons, result.seconds);
 }
 
-// The arrangement as the program makes it for a line whose generator gets seed. The package has
-// checked n against 1..2147483647.
-py::array_t<std::int32_t> GenerateArray(const std::string& code, std::int64_t n,
-                                        std::uint32_t seed) {
-  const Arrangement* arrangement = ArrangementOrRaise(code);
+// The array generator makes for n elements from seed. The package has checked n against
+// 1..2147483647.
+py::array_t<std::int32_t> GeneratedArray(const Generator* generator, std::int64_t n,
+                                         std::uint32_t seed) {
   py::array_t<std::int32_t> result(static_cast<py::ssize_t>(n));
   Array array = {result.mutable_data(), static_cast<std::int32_t>(n)};
   {
     py::gil_scoped_release unlocked;
-    arrangement->generate(&array, array.count, seed);
+    Generate(generator, &array, seed);
   }
   RaiseIfInterrupted();
   return result;
+}
+
+// The arrangement as the program makes it for a line whose generator gets seed.
+py::array_t<std::int32_t> GenerateArray(const std::string& code, std::int64_t n,
+                                        std::uint32_t seed) {
+  const Generator generator = {ArrangementOrRaise(code), nullptr, 0};
+  return GeneratedArray(&generator, n, seed);
+}
+
+// The arrangements for studies (shu, fewK), which a script cannot ask for, from their own
+// table beside the script's. The package sends every code that is not one of the script's
+// through generate_study.
+py::array_t<std::int32_t> GenerateStudyArray(const std::string& code, std::int64_t n,
+                                             std::uint32_t seed) {
+  Generator generator = {nullptr, nullptr, 0};
+  generator.study = FindStudyArrangement(code.c_str(), &generator.k);
+  if (generator.study == nullptr) {
+    RaiseUnknownArrangement(code);
+  }
+  return GeneratedArray(&generator, n, seed);
+}
+
+// (its code without k, its label, k or None), or None for a code that is none of them.
+py::object FindStudy(const std::string& code) {
+  int k = 0;
+  const StudyArrangement* arrangement = FindStudyArrangement(code.c_str(), &k);
+  if (arrangement == nullptr) {
+    return py::none();
+  }
+  return py::make_tuple(arrangement->code, arrangement->label,
+                        arrangement->takesK ? py::object(py::int_(k)) : py::object(py::none()));
 }
 
 unsigned LineSeedOf(std::uint32_t seed, std::int64_t lineNumber) {
@@ -472,9 +506,6 @@ py::tuple TraceArray(const std::string& code, py::array_t<std::int32_t, py::arra
   std::memcpy(record->input.items, values.data(), bytes);
   std::memcpy(record->output.items, values.data(), bytes);
   const TracedMethod* traced = FindTracedMethod(method->code);
-  if (traced == nullptr) {
-    throw py::value_error("method '" + std::string(method->code) + "' has no traced form");
-  }
   bool sorted = false;
   {
     py::gil_scoped_release unlocked;
@@ -585,7 +616,9 @@ ssize_t ReadScriptLine(void* cookie, char* buffer, std::size_t size) {
     const char* start = reader->data + reader->at;
     const std::size_t left = reader->size - reader->at;
     const void* newline = std::memchr(start, '\n', left);
-    length = newline == nullptr ? left : static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
+    length = newline == nullptr
+                 ? left
+                 : static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
     length = std::min(length, size);
     std::memcpy(buffer, start, length);
     reader->at += length;
@@ -602,8 +635,7 @@ ssize_t WriteToPythonStdout(void* cookie, const char* buffer, std::size_t size) 
   PyObject* out = PySys_GetObject("stdout");  // borrowed
   if (out != nullptr && out != Py_None) {
     PyObject* text = PyUnicode_DecodeUTF8(buffer, static_cast<Py_ssize_t>(size), "replace");
-    PyObject* written =
-        text == nullptr ? nullptr : PyObject_CallMethod(out, "write", "O", text);
+    PyObject* written = text == nullptr ? nullptr : PyObject_CallMethod(out, "write", "O", text);
     Py_XDECREF(written);
     Py_XDECREF(text);
   }
@@ -689,6 +721,14 @@ py::list ArrangementTable() {
   return table;
 }
 
+py::list StudyArrangementTable() {
+  py::list table;
+  for (const StudyArrangement& arrangement : kStudyArrangements) {
+    table.append(py::make_tuple(arrangement.code, arrangement.label, arrangement.takesK));
+  }
+  return table;
+}
+
 // The names the JSON gives each enumerator, by its value.
 template <typename Enum, typename Name>
 py::list Names(Enum last, Name name) {
@@ -701,8 +741,6 @@ py::list Names(Enum last, Name name) {
 
 }  // namespace
 
-void DefineStudyArrangements(py::module_& module);  // at the end
-
 PYBIND11_MODULE(_core, module) {
   module.doc() = "The routines, generators, tracer and driver of sortbench (see sortbench).";
 
@@ -712,6 +750,9 @@ PYBIND11_MODULE(_core, module) {
              py::arg("n"), py::arg("seed"));
   module.def("fix_allocator_thresholds", &FixAllocatorThresholds);
   module.def("generate", &GenerateArray, py::arg("arrangement"), py::arg("n"), py::arg("seed"));
+  module.def("generate_study", &GenerateStudyArray, py::arg("arrangement"), py::arg("n"),
+             py::arg("seed"));
+  module.def("find_study", &FindStudy, py::arg("code"));
   module.def("line_seed", &LineSeedOf, py::arg("seed"), py::arg("line"));
   module.def("trace", &TraceArray, py::arg("method"), py::arg("values"), py::arg("arrangement"),
              py::arg("seed"), py::arg("capacity"));
@@ -721,6 +762,7 @@ PYBIND11_MODULE(_core, module) {
   module.def("run", &RunScript, py::arg("script"), py::arg("path"), py::arg("seed"));
   module.def("methods", &MethodTable);
   module.def("arrangements", &ArrangementTable);
+  module.def("study_arrangements", &StudyArrangementTable);
   // Up to the last enumerator of each, so that the lists cover every value an event can hold.
   module.def("names", [] {
     py::dict names;
@@ -730,57 +772,4 @@ PYBIND11_MODULE(_core, module) {
     names["place"] = Names(kLastTracePlace, TracePlaceName);
     return names;
   });
-  DefineStudyArrangements(module);
-}
-
-// The arrangements for studies (shu, fewK), which a script cannot ask for: generated here from
-// their own table, beside the script's. The package sends every code that is not one of the
-// script's through generate_study.
-namespace {
-
-py::array_t<std::int32_t> GenerateStudyArray(const std::string& code, std::int64_t n,
-                                             std::uint32_t seed) {
-  int k = 0;
-  const StudyArrangement* arrangement = FindStudyArrangement(code.c_str(), &k);
-  if (arrangement == nullptr) {
-    throw py::value_error("unknown arrangement '" + code + "': expected one of " +
-                          ArrangementCodes() + ", " + StudyCodes() +
-                          " (K from 1 to 2147483647, e.g. few4)");
-  }
-  py::array_t<std::int32_t> result(static_cast<py::ssize_t>(n));
-  Array array = {result.mutable_data(), static_cast<std::int32_t>(n)};
-  {
-    py::gil_scoped_release unlocked;
-    arrangement->generate(&array, k, seed);
-  }
-  RaiseIfInterrupted();
-  return result;
-}
-
-// (its code without k, its label, k or None), or None for a code that is none of them.
-py::object FindStudy(const std::string& code) {
-  int k = 0;
-  const StudyArrangement* arrangement = FindStudyArrangement(code.c_str(), &k);
-  if (arrangement == nullptr) {
-    return py::none();
-  }
-  return py::make_tuple(arrangement->code, arrangement->label,
-                        arrangement->takesK ? py::object(py::int_(k)) : py::object(py::none()));
-}
-
-py::list StudyArrangementTable() {
-  py::list table;
-  for (const StudyArrangement& arrangement : kStudyArrangements) {
-    table.append(py::make_tuple(arrangement.code, arrangement.label, arrangement.takesK));
-  }
-  return table;
-}
-
-}  // namespace
-
-void DefineStudyArrangements(py::module_& module) {
-  module.def("generate_study", &GenerateStudyArray, py::arg("arrangement"), py::arg("n"),
-             py::arg("seed"));
-  module.def("find_study", &FindStudy, py::arg("code"));
-  module.def("study_arrangements", &StudyArrangementTable);
 }

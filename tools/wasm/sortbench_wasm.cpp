@@ -208,8 +208,7 @@ bool TraceInto(Session* session, int k, bool packed) {
   std::memcpy(array.items, input->items,
               static_cast<std::size_t>(input->count) * sizeof(std::int32_t));
   Trace trace = {};
-  const TracedMethod* traced = FindTracedMethod(kMethods[k].code);
-  bool done = traced != nullptr && traced->traced(&array, &trace) && !trace.truncated;
+  bool done = FindTracedMethod(kMethods[k].code)->traced(&array, &trace) && !trace.truncated;
   Trace written = trace;
   if (done && packed) {
     session->words = static_cast<std::int32_t*>(std::malloc(
