@@ -205,13 +205,11 @@ def _run_compare(args, floor):
                          "nothing\n" % (PROG, "a log is incomplete" if cmp.incomplete
                                          else "no experiment is in both sides"))
         return UNJUDGED
-    if cmp.regressions():
-        return REGRESSION
-    if cmp.inconclusive():
+    status = cmp.gate()
+    if status == INCONCLUSIVE:
         sys.stderr.write("%s: --fail-on-regression: inconclusive: %s\n" % (
             PROG, text.blind_text(cmp)))
-        return INCONCLUSIVE
-    return 0
+    return status
 
 
 def _read_meta(path):
