@@ -140,7 +140,7 @@ def _read_logs(paths):
 
 def _outputs(args, kind, what):
     """The outputs asked for, in the order they are written, once the modules the report and
-    each of them need are there."""
+    each of them need are there and the file names that can be checked are."""
     from . import deps
     outputs = registry.chosen(args, kind, sys.stdout)
     deps.require(CORE, what)
@@ -148,6 +148,9 @@ def _outputs(args, kind, what):
     for f in registry.FORMATS:
         if f.needs and f.name in asked:
             deps.require(f.needs, f.option)
+    for f, target in outputs:
+        if f.checked:
+            f.renderer().check(target)
     return outputs
 
 
@@ -161,9 +164,6 @@ def _run_one(args, floor):
     outputs = _outputs(args, kind, "the report")
     from .models import fits as fitting, methods, summary
 
-    for f, target in outputs:
-        if f.checked:
-            f.renderer().check(target)
     if args.methods:
         names = methods.parse_pair(args.methods)
     log = _read_logs(args.log)
@@ -379,9 +379,6 @@ def _study_parser():
 def _run_study(args):
     outputs = _outputs(args, registry.STUDY, "study")
     from .models import study
-    from .render import study_outputs
-    if args.plot:
-        study_outputs.check(args.plot)
     report = study.summarise(study.read_table(args.study_table), args.study_table)
     _write(outputs, registry.STUDY, report)
     return 0
