@@ -125,10 +125,16 @@ def _read(path):
     return log
 
 
+def _log_paths(log):
+    """The LOG argument as a list: show takes the shards of one run (a list, empty without
+    one), the other forms one log (None without one)."""
+    return [log] if isinstance(log, str) else list(log or ["log.txt"])
+
+
 def _read_logs(paths):
     """One log, or the shards of one run merged into the whole run's log."""
     from .models import shards
-    paths = [paths] if isinstance(paths, str) else list(paths or ["log.txt"])
+    paths = _log_paths(paths)
     if len(paths) == 1 and not shards.is_shard(paths[0]):
         return _read(paths[0])
     from .models.log import parse_text
@@ -464,9 +470,7 @@ def _inputs(args):
         from .models.meta import meta_path
         logs = list(args.compare) + list(args.to or [])
         return logs + [meta_path(p) for p in logs]
-    logs = args.log or ["log.txt"]
-    # show takes the shards of one run; the other forms one log.
-    return [logs] if isinstance(logs, str) else list(logs)
+    return _log_paths(args.log)
 
 
 def _check_not_inputs(args):
