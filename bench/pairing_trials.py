@@ -59,9 +59,13 @@ def load(trial):
 
 
 def scaled(log, factor, method):
+    """log with the times of method (of every method, with None) multiplied by factor; how
+    the run ended is kept, so that a run stopped early stays incomplete."""
+    if factor == 1.0:
+        return log
     return Log(log.path, [
         r._replace(seconds=r.seconds * factor) if method in (None, r.method) else r
-        for r in log.results], log.skipped)
+        for r in log.results], log.skipped, log.ended_by, log.ended_line)
 
 
 def half_widths(cmp):
