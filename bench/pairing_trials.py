@@ -59,9 +59,13 @@ def load(trial):
 
 
 def scaled(log, factor, method):
+    """log with the times of method (of every method, with None) multiplied by factor; how
+    the run ended is kept, so that a run stopped early stays incomplete."""
+    if factor == 1.0:
+        return log
     return Log(log.path, [
         r._replace(seconds=r.seconds * factor) if method in (None, r.method) else r
-        for r in log.results], log.skipped)
+        for r in log.results], log.skipped, log.ended_by, log.ended_line)
 
 
 def half_widths(cmp):
@@ -79,14 +83,13 @@ def analyse(args):
         for kind in stats:
             cmp = comparison.compare(old, new, paired=kind == "paired")
             s = cmp.run_summary
-            status = 3 if cmp.regressions() else 5 if cmp.inconclusive() else 0
             rows = [r for r in cmp.judged_times() if args.method in (None, r.method)]
             stats[kind].append({
                 "half": statistics.median(half_widths(cmp)),
                 "summary_half": math.log(s.high / s.low) / 2,
                 "slower": sum(r.change == "slower" for r in rows),
                 "faster": sum(r.change == "faster" for r in cmp.judged_times()),
-                "rows": len(rows), "status": status,
+                "rows": len(rows), "status": cmp.gate(),
                 "excludes_1": s.low > 1 or s.high < 1})
     print("%d trials of %d runs a side; new times x %g%s" % (
         len(trials), half, args.scale, " (%s only)" % args.method if args.method else ""))

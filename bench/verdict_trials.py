@@ -32,10 +32,10 @@ TOOLS = HERE.parent / "tools"
 sys.path.insert(0, str(TOOLS))
 sys.path.insert(0, str(HERE))
 
-from pairing_trials import default_script  # noqa: E402
+from pairing_trials import default_script, scaled  # noqa: E402
 from sortbench_report import ab  # noqa: E402
 from sortbench_report.models import comparison, meta  # noqa: E402
-from sortbench_report.models.log import Log, read_log  # noqa: E402
+from sortbench_report.models.log import read_log  # noqa: E402
 
 
 def make(args):
@@ -63,13 +63,6 @@ def load(trial):
     order = sorted(sides["old"])
     return ([sides["old"][p][0] for p in order], [sides["new"][p][0] for p in order],
             [sides["old"][p][1] for p in order], [sides["new"][p][1] for p in order], loads)
-
-
-def scaled(log, factor, method):
-    if factor == 1.0:
-        return log
-    return Log(log.path, [r._replace(seconds=r.seconds * factor) if r.method == method else r
-                          for r in log.results], log.skipped, log.ended_by, log.ended_line)
 
 
 def tally(rows, scale, method):

@@ -2,24 +2,20 @@
 
 import json
 import os
-import re
 import shutil
 import subprocess
 import unittest
 
 from helpers import TempDirCase
+from sortbench_report.labels import METHOD_CODES
+from sortbench_report.logformat import mask_times
 
 BINARY = os.environ.get("SORTBENCH_BINARY")
 # Every method on ran and als, a rejected line whose quoted field keeps its newline, an empty
 # line and a sorted one: entries of every shape, more lines than shards.
 SCRIPT = "SortingInput.dat\n" + "".join(
-    "%d;%s;npr;%s\n" % (n, a, m) for m in ("qui", "quio", "hea", "heao", "mer", "mero")
+    "%d;%s;npr;%s\n" % (n, a, m) for m in METHOD_CODES.values()
     for a in ("ran", "als") for n in (7, 300)) + "12;bad\n\n9;sor;npr;qui\n"
-TIME = re.compile(r"Elapsed time: +[0-9.]+;")
-
-
-def masked(text):
-    return TIME.sub("Elapsed time: T;", text)
 
 
 @unittest.skipUnless(BINARY, "SORTBENCH_BINARY names the program")
@@ -56,8 +52,8 @@ class ShardsTest(TempDirCase):
 
         from sortbench_report.models import shards
         paths = [str(self.dir / ("shard%d" % k) / "log.txt") for k in (3, 1, 0, 2)]
-        self.assertEqual(masked(shards.merge(paths)),
-                         masked((self.dir / "whole" / "log.txt").read_text()))
+        self.assertEqual(mask_times(shards.merge(paths)),
+                         mask_times((self.dir / "whole" / "log.txt").read_text()))
         status, out, err = self.run_main("show", *paths, "--csv", "merged.csv")
         self.assertEqual(status, 0, err)
         status, _, err = self.run_main("show", "whole/log.txt", "--csv", "whole.csv")

@@ -66,7 +66,9 @@ HELP = {
 OUTPUTS = ("out.json", "out.md", "out.csv")
 
 
-class SubcommandTest(TempDirCase):
+class FixturesCase(TempDirCase):
+    """The log fixtures in the test's folder, seeded.txt also as log.txt."""
+
     def setUp(self):
         super().setUp()
         for f in FIXTURES.glob("*.txt"):
@@ -74,6 +76,8 @@ class SubcommandTest(TempDirCase):
                 shutil.copy(f, self.dir)
         shutil.copy(FIXTURES / "seeded.txt", self.dir / "log.txt")
 
+
+class SubcommandTest(FixturesCase):
     def outcome(self, args):
         for name in OUTPUTS:
             (self.dir / name).unlink(missing_ok=True)
@@ -160,7 +164,7 @@ REPORTS = {"run": ["show", "seeded.txt"], "methods": ["methods", "qui,mer", "see
            "compare": ["compare", "seeded.txt", "seeded-again.txt"]}
 
 
-class FormatRegistryTest(SubcommandTest):
+class FormatRegistryTest(FixturesCase):
     """Every output format as its row in the registry declares it, through the command line."""
 
     def test_each_format_in_each_report(self):

@@ -125,10 +125,16 @@ def _read(path):
     return log
 
 
+def _log_paths(log):
+    """The LOG argument as a list: show takes the shards of one run (a list, empty without
+    one), the other forms one log (None without one)."""
+    return [log] if isinstance(log, str) else list(log or ["log.txt"])
+
+
 def _read_logs(paths):
     """One log, or the shards of one run merged into the whole run's log."""
     from .models import shards
-    paths = [paths] if isinstance(paths, str) else list(paths or ["log.txt"])
+    paths = _log_paths(paths)
     if len(paths) == 1 and not shards.is_shard(paths[0]):
         return _read(paths[0])
     from .models.log import parse_text
@@ -140,7 +146,7 @@ def _read_logs(paths):
 
 def _outputs(args, kind, what):
     """The outputs asked for, in the order they are written, once the modules the report and
-    each of them need are there."""
+    each of them need are there and the file names that can be checked are."""
     from . import deps
     outputs = registry.chosen(args, kind, sys.stdout)
     deps.require(CORE, what)
@@ -148,6 +154,9 @@ def _outputs(args, kind, what):
     for f in registry.FORMATS:
         if f.needs and f.name in asked:
             deps.require(f.needs, f.option)
+    for f, target in outputs:
+        if f.checked:
+            f.renderer().check(target)
     return outputs
 
 
@@ -161,9 +170,6 @@ def _run_one(args, floor):
     outputs = _outputs(args, kind, "the report")
     from .models import fits as fitting, methods, summary
 
-    for f, target in outputs:
-        if f.checked:
-            f.renderer().check(target)
     if args.methods:
         names = methods.parse_pair(args.methods)
     log = _read_logs(args.log)
@@ -205,13 +211,11 @@ def _run_compare(args, floor):
                          "nothing\n" % (PROG, "a log is incomplete" if cmp.incomplete
                                          else "no experiment is in both sides"))
         return UNJUDGED
-    if cmp.regressions():
-        return REGRESSION
-    if cmp.inconclusive():
+    status = cmp.gate()
+    if status == INCONCLUSIVE:
         sys.stderr.write("%s: --fail-on-regression: inconclusive: %s\n" % (
             PROG, text.blind_text(cmp)))
-        return INCONCLUSIVE
-    return 0
+    return status
 
 
 def _read_meta(path):
@@ -381,9 +385,6 @@ def _study_parser():
 def _run_study(args):
     outputs = _outputs(args, registry.STUDY, "study")
     from .models import study
-    from .render import study_outputs
-    if args.plot:
-        study_outputs.check(args.plot)
     report = study.summarise(study.read_table(args.study_table), args.study_table)
     _write(outputs, registry.STUDY, report)
     return 0
@@ -469,9 +470,7 @@ def _inputs(args):
         from .models.meta import meta_path
         logs = list(args.compare) + list(args.to or [])
         return logs + [meta_path(p) for p in logs]
-    logs = args.log or ["log.txt"]
-    # show takes the shards of one run; the other forms one log.
-    return [logs] if isinstance(logs, str) else list(logs)
+    return _log_paths(args.log)
 
 
 def _check_not_inputs(args):

@@ -344,7 +344,8 @@ def summary_text(cmp):
 
 
 def _range(low, high):
-    """" (it may be ×/÷1.06 to ×/÷1.61)": how much a detectable change may vary."""
+    """" (at its variance's 95% limits ×/÷1.06 to ×/÷1.61)": how much a detectable change
+    may vary."""
     if low is None or high is None:
         return ""
     return " (at its variance's 95%% limits %s to %s)" % (fmt_detectable(low),

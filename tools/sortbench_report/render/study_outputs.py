@@ -121,11 +121,6 @@ def markdown(path, study):
         f.write(markdown_text(study))
 
 
-def check(path):
-    from .figures import plot_format
-    plot_format(path)
-
-
 def figure(study, arrangement=None):
     """A matplotlib Figure of the comparisons' distributions: one panel per size, the
     methods side by side, the theory where known as short lines across each method."""
