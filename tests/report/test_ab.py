@@ -75,6 +75,20 @@ class RunnerTest(TempDirCase):
                 self.assertIn(message, proc.stderr)
                 self.assertFalse((self.dir / "ab").exists())
 
+    @unittest.skipIf(os.geteuid() == 0, "root reads files whatever their mode")
+    def test_unreadable_files_are_one_line(self):
+        program = self.write("prog", "#!/bin/sh\nexit 0\n")
+        program.chmod(0o711)
+        self.write("locked.txt", "SortingInput.dat\n")
+        (self.dir / "locked.txt").chmod(0)
+        for args, message in [(["./prog", PROGRAM], "cannot read the old program"),
+                              ([PROGRAM, PROGRAM, "locked.txt"], "cannot read the script")]:
+            with self.subTest(message):
+                proc = self.run_tool(*args, "--runs", "1", command=AB)
+                self.assertEqual(proc.returncode, 2)
+                self.assertIn(message, proc.stderr)
+                self.assertEqual(len(proc.stderr.splitlines()), 1, proc.stderr)
+
 
 # A stand-in for sortbench: one result line in its log, then what $BEHAVE says.
 FAKE = """#!/bin/sh
