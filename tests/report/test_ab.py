@@ -78,7 +78,7 @@ class RunnerTest(TempDirCase):
     @unittest.skipIf(os.geteuid() == 0, "root reads files whatever their mode")
     def test_unreadable_files_are_one_line(self):
         program = self.write("prog", "#!/bin/sh\nexit 0\n")
-        program.chmod(0o711)
+        program.chmod(0o111)
         self.write("locked.txt", "SortingInput.dat\n")
         (self.dir / "locked.txt").chmod(0)
         for args, message in [(["./prog", PROGRAM], "cannot read the old program"),
