@@ -26,10 +26,8 @@ function create(container, trace, options) {
   var id = options.id, routine = routineOf(trace, options), rules = rulesOf(trace, options);
   var code = routine.code, row = routine.row;
   var n = trace.input.length;
-  var span = extremes(trace.input), lo = span.lo, hi = span.hi;
   var scale = scaleOf(trace.input);
-  var p = {trace: trace, routine: routine, events: trace.events, n: n, lo: lo, hi: hi, at: 0,
-           scale: scale,
+  var p = {trace: trace, routine: routine, events: trace.events, n: n, at: 0, scale: scale,
            clock: 0, checks: [], dirtyBars: new Set(), dirtyAux: new Set(), dirtyAll: true,
            lit: [], id: id, heldAs: {}, tags: tagsOf(trace.input),
            shades: shadesOf(trace.input), laidOut: null};
