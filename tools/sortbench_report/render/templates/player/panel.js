@@ -36,8 +36,12 @@ function create(container, trace, options) {
   p.checkEvery = Math.max(CHECK, Math.ceil(trace.events.length / CHECKS));
   routine.held.forEach(function (held) { p.heldAs[held.place] = held; });
   // The clock: ends[t] events are applied at clock t, lastCounted[t] is the t-th counted one.
-  var countedAt = [];
-  p.events.forEach(function (e, k) { if (counted(e)) countedAt.push(k); });
+  // The run buffer holds the result when the trace swaps its roles an odd number of times.
+  var countedAt = [], swaps = 0;
+  p.events.forEach(function (e, k) {
+    if (counted(e)) countedAt.push(k);
+    else if (e.kind === "swap") swaps++;
+  });
   p.total = countedAt.length;
   p.ends = new Int32Array(p.total + 1);
   p.lastCounted = new Int32Array(p.total + 1);
@@ -46,12 +50,10 @@ function create(container, trace, options) {
     p.lastCounted[t] = countedAt[t - 1];
   }
   p.ends[p.total] = p.events.length;
-  p.lastUse = lastUses(trace, routine);
+  p.resultSwapped = swaps % 2 === 1;
+  p.lastUse = lastUses(trace, routine, p.resultSwapped);
   p.doneOrder = Array.from({length: n}, function (_, k) { return k; })
     .sort(function (a, b) { return p.lastUse[a] - p.lastUse[b] || a - b; });
-  var swaps = 0;
-  p.events.forEach(function (e) { if (e.kind === "swap") swaps++; });
-  p.resultSwapped = swaps % 2 === 1;
   p.doneAt = 0; p.doneRow = 0; p.writtenShown = n;  // no bar of the buffer drawn old yet
 
   var section = el("section", {"class": "panel", id: id, "aria-labelledby": id + "-title"}, container);
