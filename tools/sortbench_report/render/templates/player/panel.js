@@ -213,8 +213,6 @@ function create(container, trace, options) {
 //   SortbenchPlayer.layout(panel)         lays the panel out for its width (done by itself
 //                                         whenever that changes)
 //   SortbenchPlayer.stepText(panel)       the current step in words, for an aria-live region
-//   SortbenchPlayer.stability(panel)      {stable, text} at the clock's end; null before it
-//                                         and for an input without equal keys
 //
 // ROUTINES holds each method's descriptor by its code, RULES each rule's words.
 var SortbenchPlayer = {
@@ -223,7 +221,5 @@ var SortbenchPlayer = {
   stepText: function (p) {
     return p.text + (p.contextText ? ". " + p.contextText : "") +
       (p.stabilityText ? ". " + p.stabilityText : "");
-  },
-  // Whether the sort kept equal keys in order, once the clock is at its end.
-  stability: function (p) { return p.clock === p.total ? stabilityOf(p, p.state) : null; }
+  }
 };
