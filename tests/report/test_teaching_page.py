@@ -114,7 +114,7 @@ class RulesTest(unittest.TestCase):
         # scripts would make a new routine need one too.
         scripts = {"player": templating.joined(templating.PLAYER, "SortbenchPlayer"),
                    "playground": templating.joined(templating.PLAYGROUND),
-                   "trace page": templating.joined(["trace_page.js"])}
+                   "trace page": templating.source("trace_page.js")}
         for name, text in scripts.items():
             for method in METHODS:
                 with self.subTest(script=name, method=method):
