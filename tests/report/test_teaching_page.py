@@ -13,7 +13,7 @@ import unittest
 from helpers import TempDirCase
 import devtools
 from test_page import find_chromium
-from sortbench_report import routines
+from sortbench_report import labels, routines
 from sortbench_report.render import templating, trace_code
 from sortbench_report.models import trace as trace_model
 
@@ -92,22 +92,19 @@ class RulesTest(unittest.TestCase):
     def test_each_descriptor_fits_its_method_s_row(self):
         # The rules methods.json gives a method are the rules its code panel lights, each with
         # the words the step is said in; its held values and row are places a trace holds.
-        with open(os.path.join(os.path.dirname(routines.__file__), os.pardir, "methods.json"),
-                  encoding="utf-8") as f:
-            table = json.load(f)["methods"]
-        for row in table:
-            method = row["code"]
+        for row in labels.METHOD_TABLE:
+            method = row.code
             with self.subTest(method=method):
                 d = routines.descriptor(method)
                 lines = trace_code.rules_of(method)
-                self.assertEqual(sorted(lines), sorted(row["rules"]))
-                self.assertEqual(set(d["phrases"]), set(row["rules"]), "a step without words")
+                self.assertEqual(sorted(lines), sorted(row.rules))
+                self.assertEqual(set(d["phrases"]), set(row.rules), "a step without words")
                 self.assertLessEqual({h["place"] for h in d["held"]}, set(trace_model.HELD))
                 if "row" in d:
                     self.assertIn(d["row"]["place"], trace_model.BLOCKS)
                 for kind in d["cursors"]["reset"]:
                     self.assertIn(kind, trace_model.STRUCTURE)
-                self.assertLessEqual(set(d["cursors"]["step"]), set(row["rules"]))
+                self.assertLessEqual(set(d["cursors"]["step"]), set(row.rules))
 
     def test_the_pages_scripts_name_no_method(self):
         # A routine's difference lives in its descriptor: a branch on a method's code in the
