@@ -302,7 +302,9 @@ def shapes(trace):
 
 @unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
                      "needs sortbench-trace and Chromium")
-class TeachingPageTest(TempDirCase):
+class PageCase(TempDirCase):
+    """The browser tests of trace pages: one browser for a class's tests, and pages made of
+    traces in the scratch directory."""
     @classmethod
     def setUpClass(cls):
         browser = find_chromium()
@@ -314,11 +316,6 @@ class TeachingPageTest(TempDirCase):
     def tearDownClass(cls):
         devtools.close(cls.browser)
 
-    def show(self, page, script, width=1280, height=1000, mobile=False, step=None):
-        url = page.as_uri() + ("#step=%d" % step if step is not None else "")
-        devtools.open_page(self.browser, url, width, height, mobile)
-        return walk(self.browser, script)
-
     def page(self, name, *traces):
         paths = []
         for k, trace in enumerate(traces):
@@ -327,6 +324,13 @@ class TeachingPageTest(TempDirCase):
         status, _, err = self.run_main(*paths, "--html", name + ".html")
         self.assertEqual(status, 0, err)
         return self.dir / (name + ".html")
+
+
+class TeachingPageTest(PageCase):
+    def show(self, page, script, width=1280, height=1000, mobile=False, step=None):
+        url = page.as_uri() + ("#step=%d" % step if step is not None else "")
+        devtools.open_page(self.browser, url, width, height, mobile)
+        return walk(self.browser, script)
 
     def test_every_step_lights_its_rule_and_shows_the_routine_s_state(self):
         for method in METHODS:
