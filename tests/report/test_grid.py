@@ -6,14 +6,11 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import devtools
-from helpers import TempDirCase
-from test_page import find_chromium
-from test_playground import module, tracer
+from test_playground import PlaygroundCase, tracer
 from sortbench_report.routines import method_codes
 
 SEED = 20261225
@@ -51,29 +48,7 @@ def replay(trace, steps):
     return view
 
 
-@unittest.skipUnless(os.environ.get("CI") or module() and tracer() and find_chromium(),
-                     "needs the WebAssembly module, sortbench-trace and Chromium")
-class GridTest(TempDirCase):
-    @classmethod
-    def setUpClass(cls):
-        assert module(), "no WebAssembly module: SORTBENCH_PLAYGROUND_MODULE names none"
-        assert tracer() and find_chromium(), "needs sortbench-trace and Chromium"
-        cls._pages = tempfile.TemporaryDirectory()
-        cls.page = os.path.join(cls._pages.name, "playground.html")
-        case = cls()
-        case.dir = cls._pages.name
-        status, _, err = case.run_main("playground", "--html", cls.page)
-        assert status == 0, err
-        cls.browser = devtools.launch(find_chromium())
-
-    @classmethod
-    def tearDownClass(cls):
-        devtools.close(cls.browser)
-        cls._pages.cleanup()
-
-    def evaluate(self, expression):
-        return devtools.evaluate(self.browser, expression)
-
+class GridTest(PlaygroundCase):
     def open(self, fragment, width=1280, height=900):
         """The grid at fragment, once every cell is traced and drawn."""
         devtools.open_page(self.browser, "file://" + self.page + fragment, width, height)

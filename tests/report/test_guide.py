@@ -2,14 +2,10 @@
 opens a stop, and questions answered by clicking bars or from the keyboard, checked against
 the trace."""
 
-import json
-import os
 import unittest
 
-from helpers import TempDirCase
 import devtools
-from test_page import find_chromium
-from test_teaching_page import counted, run_trace, tracer, walk
+from test_teaching_page import PageCase, counted, run_trace, walk
 from sortbench_report import routines
 
 METHODS = routines.method_codes()
@@ -85,26 +81,11 @@ def keys_for(picks):
     return keys
 
 
-@unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
-                     "needs sortbench-trace and Chromium")
-class GuideTest(TempDirCase):
+class GuideTest(PageCase):
     @classmethod
     def setUpClass(cls):
-        browser = find_chromium()
-        if browser is None:
-            raise AssertionError("CI must have Chromium: .ci/run installs it")
-        cls.browser = devtools.launch(browser)
+        super().setUpClass()
         cls.traces = {m: run_trace(m, "ran", "30", "--seed", "7") for m in METHODS}
-
-    @classmethod
-    def tearDownClass(cls):
-        devtools.close(cls.browser)
-
-    def page(self, name, trace):
-        self.write(name + ".json", json.dumps(trace))
-        status, _, err = self.run_main("--trace", name + ".json", "--html", name + ".html")
-        self.assertEqual(status, 0, err)
-        return self.dir / (name + ".html")
 
     def show(self, page, script, hash="", width=1280, height=800, mobile=False):
         devtools.open_page(self.browser, page.as_uri() + hash, width, height, mobile)

@@ -4,15 +4,12 @@ array positions their markers point at, a zero line under bars of any sign, equa
 apart and the sort's stability read from where they end up."""
 
 import importlib.util
-import json
 import os
 import random
 import unittest
 
-from helpers import TempDirCase
 import devtools
-from test_page import find_chromium
-from test_teaching_page import counted, run_trace, tracer, walk
+from test_teaching_page import PageCase, counted, run_trace, walk
 from sortbench_report import routines
 
 METHODS = routines.method_codes()
@@ -245,29 +242,7 @@ done({stable: line.getAttribute('data-stable'), text: line.textContent,
 """
 
 
-@unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
-                     "needs sortbench-trace and Chromium")
-class LectureTest(TempDirCase):
-    @classmethod
-    def setUpClass(cls):
-        browser = find_chromium()
-        if browser is None:
-            raise AssertionError("CI must have Chromium: .ci/run installs it")
-        cls.browser = devtools.launch(browser)
-
-    @classmethod
-    def tearDownClass(cls):
-        devtools.close(cls.browser)
-
-    def page(self, name, *traces):
-        paths = []
-        for k, trace in enumerate(traces):
-            self.write("%s-%d.json" % (name, k), json.dumps(trace))
-            paths += ["--trace", "%s-%d.json" % (name, k)]
-        status, _, err = self.run_main(*paths, "--html", name + ".html")
-        self.assertEqual(status, 0, err)
-        return self.dir / (name + ".html")
-
+class LectureTest(PageCase):
     def show(self, page, script, width=1280, height=800, mobile=False):
         devtools.open_page(self.browser, page.as_uri(), width, height, mobile)
         return walk(self.browser, script)

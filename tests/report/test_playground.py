@@ -7,7 +7,6 @@ import hashlib
 import importlib.util
 import json
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -139,7 +138,9 @@ class PlaygroundCommandTest(TempDirCase):
 
 @unittest.skipUnless(os.environ.get("CI") or module() and tracer() and find_chromium(),
                      "needs the WebAssembly module, sortbench-trace and Chromium")
-class PlaygroundTest(TempDirCase):
+class PlaygroundCase(TempDirCase):
+    """The browser tests of the playground: its page made once and one browser for a class's
+    tests."""
     @classmethod
     def setUpClass(cls):
         # CI must build and run everything: .ci/run installs the toolchain and Chromium.
@@ -158,6 +159,12 @@ class PlaygroundTest(TempDirCase):
         devtools.close(cls.browser)
         cls._pages.cleanup()
 
+    def evaluate(self, expression):
+        return devtools.evaluate(self.browser, expression)
+
+
+class PlaygroundTest(PlaygroundCase):
+
     def open(self, fragment="", width=1280, height=900, mobile=False):
         """The page at the address with fragment, once its module runs and its panels show."""
         b = self.browser
@@ -165,9 +172,6 @@ class PlaygroundTest(TempDirCase):
         self.assertEqual(devtools.evaluate(b, "typeof window.playground"), "object")
         devtools.evaluate(b, "playground.ready")
         return b
-
-    def evaluate(self, expression):
-        return devtools.evaluate(self.browser, expression)
 
     def text(self, element):
         return self.evaluate("document.getElementById(%s).textContent" % json.dumps(element))

@@ -13,7 +13,7 @@ import unittest
 from helpers import TempDirCase
 import devtools
 from test_page import find_chromium
-from sortbench_report import routines
+from sortbench_report import labels, routines
 from sortbench_report.render import templating, trace_code
 from sortbench_report.models import trace as trace_model
 
@@ -92,29 +92,26 @@ class RulesTest(unittest.TestCase):
     def test_each_descriptor_fits_its_method_s_row(self):
         # The rules methods.json gives a method are the rules its code panel lights, each with
         # the words the step is said in; its held values and row are places a trace holds.
-        with open(os.path.join(os.path.dirname(routines.__file__), os.pardir, "methods.json"),
-                  encoding="utf-8") as f:
-            table = json.load(f)["methods"]
-        for row in table:
-            method = row["code"]
+        for row in labels.METHOD_TABLE:
+            method = row.code
             with self.subTest(method=method):
                 d = routines.descriptor(method)
                 lines = trace_code.rules_of(method)
-                self.assertEqual(sorted(lines), sorted(row["rules"]))
-                self.assertEqual(set(d["phrases"]), set(row["rules"]), "a step without words")
+                self.assertEqual(sorted(lines), sorted(row.rules))
+                self.assertEqual(set(d["phrases"]), set(row.rules), "a step without words")
                 self.assertLessEqual({h["place"] for h in d["held"]}, set(trace_model.HELD))
                 if "row" in d:
                     self.assertIn(d["row"]["place"], trace_model.BLOCKS)
                 for kind in d["cursors"]["reset"]:
                     self.assertIn(kind, trace_model.STRUCTURE)
-                self.assertLessEqual(set(d["cursors"]["step"]), set(row["rules"]))
+                self.assertLessEqual(set(d["cursors"]["step"]), set(row.rules))
 
     def test_the_pages_scripts_name_no_method(self):
         # A routine's difference lives in its descriptor: a branch on a method's code in the
         # scripts would make a new routine need one too.
         scripts = {"player": templating.joined(templating.PLAYER, "SortbenchPlayer"),
                    "playground": templating.joined(templating.PLAYGROUND),
-                   "trace page": templating.joined(["trace_page.js"])}
+                   "trace page": templating.source("trace_page.js")}
         for name, text in scripts.items():
             for method in METHODS:
                 with self.subTest(script=name, method=method):
@@ -305,7 +302,9 @@ def shapes(trace):
 
 @unittest.skipUnless(tracer() and (find_chromium() or os.environ.get("CI")),
                      "needs sortbench-trace and Chromium")
-class TeachingPageTest(TempDirCase):
+class PageCase(TempDirCase):
+    """The browser tests of trace pages: one browser for a class's tests, and pages made of
+    traces in the scratch directory."""
     @classmethod
     def setUpClass(cls):
         browser = find_chromium()
@@ -317,11 +316,6 @@ class TeachingPageTest(TempDirCase):
     def tearDownClass(cls):
         devtools.close(cls.browser)
 
-    def show(self, page, script, width=1280, height=1000, mobile=False, step=None):
-        url = page.as_uri() + ("#step=%d" % step if step is not None else "")
-        devtools.open_page(self.browser, url, width, height, mobile)
-        return walk(self.browser, script)
-
     def page(self, name, *traces):
         paths = []
         for k, trace in enumerate(traces):
@@ -330,6 +324,13 @@ class TeachingPageTest(TempDirCase):
         status, _, err = self.run_main(*paths, "--html", name + ".html")
         self.assertEqual(status, 0, err)
         return self.dir / (name + ".html")
+
+
+class TeachingPageTest(PageCase):
+    def show(self, page, script, width=1280, height=1000, mobile=False, step=None):
+        url = page.as_uri() + ("#step=%d" % step if step is not None else "")
+        devtools.open_page(self.browser, url, width, height, mobile)
+        return walk(self.browser, script)
 
     def test_every_step_lights_its_rule_and_shows_the_routine_s_state(self):
         for method in METHODS:

@@ -30,7 +30,7 @@ def write_trace_page(path, traces):
     script, style = player_sources()
     html = environment().get_template(TEMPLATE).render(
         title=title, traces=traces, data=script_json(dict(page_data(), traces=traces)),
-        player_js=script, player_css=style, page_js=joined(["trace_page.js"]))
+        player_js=script, player_css=style, page_js=source("trace_page.js"))
     try:
         with replacing(path, "w", encoding="utf-8") as f:
             f.write(html)

@@ -105,8 +105,7 @@ function counted(e) { return e.kind === "assignment" || e.kind === "comparison";
 // line. The array and its scratch row or run buffer share the scale. A value other than zero
 // is at least MIN_BAR px, so that the smallest stands clear of the line.
 function scaleOf(values) {
-  var lo = 0, hi = 0;
-  for (var i = 0; i < values.length; i++) { lo = Math.min(lo, values[i]); hi = Math.max(hi, values[i]); }
+  var ends = extremes(values), lo = Math.min(0, ends.lo), hi = Math.max(0, ends.hi);
   var span = hi - lo || 1;
   return {lo: lo, hi: hi, span: span, zero: Math.round(-lo / span * H * 100) / 100};
 }

@@ -337,4 +337,3 @@ function guide(p, page, before) {
 }
 
 SortbenchPlayer.guide = guide;
-SortbenchPlayer.stops = stopsOf;

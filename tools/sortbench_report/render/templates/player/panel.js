@@ -26,10 +26,8 @@ function create(container, trace, options) {
   var id = options.id, routine = routineOf(trace, options), rules = rulesOf(trace, options);
   var code = routine.code, row = routine.row;
   var n = trace.input.length;
-  var span = extremes(trace.input), lo = span.lo, hi = span.hi;
   var scale = scaleOf(trace.input);
-  var p = {trace: trace, routine: routine, events: trace.events, n: n, lo: lo, hi: hi, at: 0,
-           scale: scale,
+  var p = {trace: trace, routine: routine, events: trace.events, n: n, at: 0, scale: scale,
            clock: 0, checks: [], dirtyBars: new Set(), dirtyAux: new Set(), dirtyAll: true,
            lit: [], id: id, heldAs: {}, tags: tagsOf(trace.input),
            shades: shadesOf(trace.input), laidOut: null};
@@ -38,8 +36,12 @@ function create(container, trace, options) {
   p.checkEvery = Math.max(CHECK, Math.ceil(trace.events.length / CHECKS));
   routine.held.forEach(function (held) { p.heldAs[held.place] = held; });
   // The clock: ends[t] events are applied at clock t, lastCounted[t] is the t-th counted one.
-  var countedAt = [];
-  p.events.forEach(function (e, k) { if (counted(e)) countedAt.push(k); });
+  // The run buffer holds the result when the trace swaps its roles an odd number of times.
+  var countedAt = [], swaps = 0;
+  p.events.forEach(function (e, k) {
+    if (counted(e)) countedAt.push(k);
+    else if (e.kind === "swap") swaps++;
+  });
   p.total = countedAt.length;
   p.ends = new Int32Array(p.total + 1);
   p.lastCounted = new Int32Array(p.total + 1);
@@ -48,12 +50,10 @@ function create(container, trace, options) {
     p.lastCounted[t] = countedAt[t - 1];
   }
   p.ends[p.total] = p.events.length;
-  p.lastUse = lastUses(trace, routine);
+  p.resultSwapped = swaps % 2 === 1;
+  p.lastUse = lastUses(trace, routine, p.resultSwapped);
   p.doneOrder = Array.from({length: n}, function (_, k) { return k; })
     .sort(function (a, b) { return p.lastUse[a] - p.lastUse[b] || a - b; });
-  var swaps = 0;
-  p.events.forEach(function (e) { if (e.kind === "swap") swaps++; });
-  p.resultSwapped = swaps % 2 === 1;
   p.doneAt = 0; p.doneRow = 0; p.writtenShown = n;  // no bar of the buffer drawn old yet
 
   var section = el("section", {"class": "panel", id: id, "aria-labelledby": id + "-title"}, container);
@@ -213,8 +213,6 @@ function create(container, trace, options) {
 //   SortbenchPlayer.layout(panel)         lays the panel out for its width (done by itself
 //                                         whenever that changes)
 //   SortbenchPlayer.stepText(panel)       the current step in words, for an aria-live region
-//   SortbenchPlayer.stability(panel)      {stable, text} at the clock's end; null before it
-//                                         and for an input without equal keys
 //
 // ROUTINES holds each method's descriptor by its code, RULES each rule's words.
 var SortbenchPlayer = {
@@ -223,7 +221,5 @@ var SortbenchPlayer = {
   stepText: function (p) {
     return p.text + (p.contextText ? ". " + p.contextText : "") +
       (p.stabilityText ? ". " + p.stabilityText : "");
-  },
-  // Whether the sort kept equal keys in order, once the clock is at its end.
-  stability: function (p) { return p.clock === p.total ? stabilityOf(p, p.state) : null; }
+  }
 };

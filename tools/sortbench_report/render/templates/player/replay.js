@@ -1,18 +1,17 @@
 // The replay: the state after any number of events, rebuilt from the nearest checkpoint.
 // Where each position was last used: a position is finished once no later event stores into
 // it, reads it or works on a range that holds it. Where the array and a run buffer exchange
-// roles, only the block that ends up holding the result counts, wherever it is at the time.
-function lastUses(trace, routine) {
+// roles, only the block that ends up holding the result counts, wherever it is at the time:
+// block 1 when the trace swaps the roles an odd number of times (resultSwapped).
+function lastUses(trace, routine, resultSwapped) {
   var n = trace.input.length, events = trace.events, last = new Int32Array(n).fill(-1);
   var mero = swapsRoles(routine);
-  var swaps = 0;
-  events.forEach(function (e) { if (e.kind === "swap") swaps++; });
-  var block = 0;  // which block the array place names now; the result is block swaps % 2
-  var result = swaps % 2;
+  var block = 0;  // which block the array place names now
+  var result = resultSwapped ? 1 : 0;
   function use(op, k) {
     if (!op) return;
     var b = op.place === "array" ? block : op.place === "buffer" ? 1 - block : -1;
-    if (op.place === "scratch" || b < 0) return;
+    if (b < 0) return;
     if (mero ? b === result : op.place === "array") last[op.at] = k;
   }
   function span(a, b, k) {

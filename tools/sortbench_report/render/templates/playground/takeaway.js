@@ -129,7 +129,7 @@ var Picture = (function () {
     last = {columns: columns, rows: rows, lines: lines, boxes: boxes};
     return canvas;
   }
-  return {canvas: canvas, draw: draw, layout: function () { return last; }};
+  return {draw: draw, layout: function () { return last; }};
 })();
 
 // A WebM file written here from encoded frames, so that each frame's time is the one the
